@@ -245,6 +245,7 @@ SQInteger arr_extend(HSQUIRRELVM v)
     Array *a = selfArray(vm);
     const Value &o = arg(vm, 2);
     if (o.type != OT_ARRAY) vm->raise("parameter 1 has an invalid type '%s' ; expected: 'array'", typeName(o.type));
+    if (SQInteger(a->items.size() + o.a->items.size()) > kMaxArrayItems) vm->raise("array size too large");
     checkGrowth(vm, o.a->items.size());
     std::vector<Value> copy = o.a->items;
     a->items.insert(a->items.end(), copy.begin(), copy.end());
