@@ -316,20 +316,22 @@ SQInteger sortCompare(VM *vm, const Value &fn, const Value &x, const Value &y)
 
 // An in-place heap sort whose children of i are 2i and 2i+1 (the root is its own first child):
 // scripts see this order of comparisons and of the array's intermediate states. The comparison
-// may run scripts that resize the array, so every access is checked.
+// may run scripts that shrink the array; the sort then ends where it is, without an error.
 struct HeapSort {
+    struct Shrunk {};
     VM *vm;
     Array *a;
     Value fn;
 
     Value &at(SQInteger i)
     {
-        if (size_t(i) >= a->items.size()) vm->raise("the array was resized during the sort");
+        if (size_t(i) >= a->items.size()) throw Shrunk();
         return a->items[size_t(i)];
     }
     SQInteger cmp(SQInteger i, SQInteger j)
     {
         Value x = at(i), y = at(j);
+        if (fn.isNull() && x.type == OT_INTEGER && y.type == OT_INTEGER) return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
         return sortCompare(vm, fn, x, y);
     }
     void siftDown(SQInteger root, SQInteger bottom)
@@ -347,10 +349,13 @@ struct HeapSort {
     {
         SQInteger n = SQInteger(a->items.size());
         if (n < 2) return;
-        for (SQInteger i = n / 2; i >= 0; --i) siftDown(i, n - 1);
-        for (SQInteger i = n - 1; i >= 1; --i) {
-            std::swap(at(0), at(i));
-            siftDown(0, i - 1);
+        try {
+            for (SQInteger i = n / 2; i >= 0; --i) siftDown(i, n - 1);
+            for (SQInteger i = n - 1; i >= 1; --i) {
+                std::swap(at(0), at(i));
+                siftDown(0, i - 1);
+            }
+        } catch (Shrunk &) {
         }
     }
 };

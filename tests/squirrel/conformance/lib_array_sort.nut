@@ -67,3 +67,16 @@ foreach (x in words) w += "[" + x + "]"
 print(w + "\n")
 // expect: -10.51.523
 // expect: [][Apple][apple][fig][pear]
+// a comparison that grows or empties the array: the sort goes on over the items it began with, or
+// ends quietly once they are gone
+foreach (mode in ["grow", "clear"]) {
+    local a = [5, 3, 8, 1, 9, 2, 7]
+    a.sort(function(x, y) {
+        if (mode == "grow" && a.len() < 40) a.append(0)
+        else if (mode == "clear") a.clear()
+        return typeof x == typeof y ? x <=> y : 0
+    })
+    print(mode + " " + a.len() + " " + (a.len() ? a[0] + "" + a[6] + a[a.len() - 1] : "") + "\n")
+}
+// expect: grow 39 190
+// expect: clear 0 
