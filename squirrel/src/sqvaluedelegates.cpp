@@ -46,9 +46,9 @@ String *selfStr(VM *vm)
 
 SQInteger str_len(HSQUIRRELVM v) { return ret(V(v), Value::integer(selfStr(V(v))->len)); }
 
-// The number at the start of the text; whatever follows it is ignored. A '.' anywhere, or an
-// exponent letter where the base has no such digit, reads the text as a float. An integer wraps
-// to 32 bits; a base outside 2..36 (0 picks the base from the text) converts nothing and gives 0.
+// The number at the start of the text; whatever follows it is ignored. A '.' anywhere, or an 'e'
+// or 'E' anywhere in a base below 14, reads the text as a float. An integer wraps to 32 bits; a
+// base outside 2..36 (0 picks the base from the text) converts nothing and gives 0.
 bool parseNumber(const char *s, int base, Value &out)
 {
     bool isFloat = false;
@@ -170,8 +170,10 @@ SQInteger obj_rawset(HSQUIRRELVM v)
     if (self.type == OT_TABLE) {
         self.t->set(arg(vm, 2), arg(vm, 3));
     } else if (self.type == OT_CLASS) {
-        // A class that has instances keeps its members: the raw store is refused without an error.
-        if (!self.cls->locked) vm->classNewSlot(self.cls, arg(vm, 2), arg(vm, 3), Value(), false, true);
+        // A class that has instances takes no new fields: the raw store is refused without an error.
+        const Value &val = arg(vm, 3);
+        bool method = val.type == OT_CLOSURE || val.type == OT_NATIVECLOSURE;
+        if (!self.cls->locked || method) vm->classNewSlot(self.cls, arg(vm, 2), val, Value(), false, true);
     } else if (!vm->set(self, arg(vm, 2), arg(vm, 3), true)) {
         vm->raiseIndex(arg(vm, 2));
     }
@@ -201,6 +203,7 @@ SQInteger obj_clear(HSQUIRRELVM v)
     Value self = arg(vm, 1);
     if (self.type == OT_TABLE) self.t->clear();
     else if (self.type == OT_ARRAY) self.a->items.clear();
+    else vm->raise("clear only works on table and array");
     return 0;
 }
 
@@ -217,8 +220,10 @@ SQInteger tab_setdelegate(HSQUIRRELVM v)
 
 SQInteger tab_getdelegate(HSQUIRRELVM v)
 {
-    Table *t = selfTable(V(v));
-    return ret(V(v), Value::object(t->delegate));
+    VM *vm = V(v);
+    const Value &self = arg(vm, 1);
+    if (self.type != OT_TABLE) vm->raise("wrong type");
+    return ret(vm, Value::object(self.t->delegate));
 }
 
 // ---------- arrays ----------

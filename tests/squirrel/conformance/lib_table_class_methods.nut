@@ -139,3 +139,30 @@ Q.rawset("k3", 1)
 print(("k" in Q) + " " + ("k2" in Q) + " " + ("k3" in Q) + "\n")
 // expect: _newmember k
 // expect: false true true
+// a class with instances still takes methods and statics, by any of the three ways; fields it refuses
+class L { x = 1; function old() { return "old"; } }
+local li = L()
+foreach (i, f in [@() L.newmember("m1", function() { return "m1"; }), @() L.newmember("v1", 5),
+                  @() L.rawnewmember("m2", function() { return "m2"; }), @() L.rawset("m3", function() { return "m3"; }),
+                  @() L.rawset("old", function() { return "replaced"; }), @() L.newmember("m5", print),
+                  @() L.newmember("s1", 5, null, true), @() L.newmember("x", function() { return "x"; })]) {
+    try { f(); print("added" + i + "\n"); } catch (e) { print(i + " " + e + "\n"); }
+}
+foreach (k in ["m1", "v1", "m2", "m3", "m5", "s1", "x"]) print(k + " " + (k in L) + " " + (k in li) + " " + (k in L ? typeof L[k] : "-") + "\n")
+print(li.old() + " " + li.m1() + " " + L().m3() + "\n")
+// expect: added0
+// expect: 1 trying to modify a class that has already been instantiated
+// expect: added2
+// expect: added3
+// expect: added4
+// expect: added5
+// expect: added6
+// expect: added7
+// expect: m1 true true function
+// expect: v1 false false -
+// expect: m2 true true function
+// expect: m3 true true function
+// expect: m5 true true function
+// expect: s1 true true integer
+// expect: x true true function
+// expect: replaced m1 m3
