@@ -210,7 +210,8 @@ SQInteger obj_clear(HSQUIRRELVM v)
 SQInteger tab_setdelegate(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    Table *t = selfTable(vm);
+    if (arg(vm, 1).type != OT_TABLE) vm->raise("unexpected type %s", typeName(arg(vm, 1).type));
+    Table *t = arg(vm, 1).t;
     const Value &d = arg(vm, 2);
     for (Table *x = d.type == OT_TABLE ? d.t : nullptr; x; x = x->delegate)
         if (x == t) vm->raise("delagate cycle");

@@ -166,3 +166,16 @@ print(li.old() + " " + li.m1() + " " + L().m3() + "\n")
 // expect: s1 true true integer
 // expect: x true true function
 // expect: replaced m1 m3
+// the methods that take any this say so when it is not theirs
+class W {}
+foreach (self in [1, "s", [], W]) {
+    local line = typeof self + ":"
+    foreach (f in [@() {}.clear.call(self), @() {}.getdelegate.call(self), @() {}.setdelegate.call(self, {})]) {
+        try { f(); line += " ok"; } catch (e) { line += " " + e; }
+    }
+    print(line + "\n")
+}
+// expect: integer: clear only works on table and array wrong type unexpected type integer
+// expect: string: clear only works on table and array wrong type unexpected type string
+// expect: array: ok wrong type unexpected type array
+// expect: class: clear only works on table and array wrong type unexpected type class
