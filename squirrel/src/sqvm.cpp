@@ -251,7 +251,7 @@ void VM::debugEvent(SQInteger type, const FuncProto *p, SQInteger line)
     push(Value::integer(type));
     push(strValue(ss, src));
     push(Value::integer(line));
-    push(strValue(ss, name));
+    push(Value::object(p->name)); // null for a function without a name
     Value out;
     bool ok = call(fn, base, 5, out, false);
     top = savedTop;

@@ -211,3 +211,13 @@ local r1 = { marker = "first" }
 readglobal.setroot(r1)
 print(readglobal() + " " + (readglobal.getroot() == r1) + "\n")
 // expect: first true
+// a function without a name reaches a debug hook with null for its name
+enabledebuginfo(true)
+local traced = compilestring("local anon = @() 1; anon(); function named() {} named();")
+local calls = []
+setdebughook(function(type, source, line, name) { if (type == 'c') calls.append(name == null ? "null" : name); })
+traced()
+setdebughook(null)
+enabledebuginfo(false)
+print(str(calls) + "\n")
+// expect: [main,null,named]
