@@ -126,3 +126,11 @@ print(describe(lambda(), frames[3].line) + "\n")
 function outer() { return callee(); }
 print((outer() == outer) + " " + (typeof callee()) + "\n")
 // expect: true function
+// a local of an inner block with the name of an outer one: the table holds the outer one's value
+function shadowed() {
+    local x = "outer"
+    { local x = "inner"; local y = "only inner"; return getstackinfos(1).locals; }
+}
+local sl = shadowed()
+print(sl.x + " " + sl.y + " " + sl.len() + "\n")
+// expect: outer only inner 3
