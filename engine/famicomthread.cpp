@@ -210,7 +210,7 @@ int FamicomThread::readUserFile(int size) {
         return failWith(text("Read File error."));
     }
     const int count = readLocalFile(localName(localFilePath).toStdString(), dataBuffer,
-                                             static_cast<std::size_t>(size), 0);
+                                    static_cast<std::size_t>(size), 0);
     // Nothing asked of a missing file also reads nothing: without the open check a flash
     // write would erase the cartridge for a file that is not there.
     if (count != size || (size == 0 && !QFile(localFilePath).open(QIODevice::ReadOnly)))
@@ -223,9 +223,10 @@ int FamicomThread::readUserFile(int size) {
         return failWith(text("The file is empty; there is nothing to write to the cartridge."));
     if (flashChipSize > 0 && size > flashChipSize) {
         // Rounded up, so a file one byte too large does not show the chip's own size.
-        return failWith(text("The file is larger than the flash chip: %1KB in the file, %2KB on the chip.")
-                          .arg((static_cast<long long>(size) + 1023) / 1024)
-                          .arg(flashChipSize / 1024));
+        return failWith(
+            text("The file is larger than the flash chip: %1KB in the file, %2KB on the chip.")
+                .arg((static_cast<long long>(size) + 1023) / 1024)
+                .arg(flashChipSize / 1024));
     }
     return ResultSuccess;
 }
@@ -246,7 +247,8 @@ int FamicomThread::verifyWrite(int size) {
     dataBuffer = written;
     if (!read) {
         if (wasCancelled())
-            return failWith(text("The operation was cancelled; the data was written but not verified."));
+            return failWith(
+                text("The operation was cancelled; the data was written but not verified."));
         return failWith(text("Verify error: the data could not be read back."));
     }
     long long differing = 0;
@@ -260,9 +262,9 @@ int FamicomThread::verifyWrite(int size) {
     }
     if (differing != 0) {
         return failWith(text("Verify error: %1 of %2 bytes differ, the first at offset 0x%3.")
-                          .arg(differing)
-                          .arg(size)
-                          .arg(first, 0, 16));
+                            .arg(differing)
+                            .arg(size)
+                            .arg(first, 0, 16));
     }
     emit log(text("The data was verified."));
     return ResultSuccess;
