@@ -198,7 +198,6 @@ TEST(FirmwarePackage, MaskTwiceRestores) {
     EXPECT_EQ(image, test::syntheticImage());
 }
 
-#ifdef CARTREX_FWPACK
 TEST(FwPack, BuildsAPackageTheProgramAccepts) {
     QTemporaryDir dir;
     const QString imagePath = dir.filePath("image.bin");
@@ -237,7 +236,6 @@ TEST(FwPack, BuildsAPackageTheProgramAccepts) {
         EXPECT_FALSE(QFile::exists(dir.filePath("bad.ctfw")));
     }
 }
-#endif
 
 }  // namespace
 }  // namespace cartrex
