@@ -58,7 +58,7 @@ TEST(FuseDrive, ReadsReachTheDeviceRoundedToItsSectorsOnly)
     // range asked, rounded out to whole 512-byte sectors and no more.
     ReaderModel reader;
     TempFuseMount mount(reader);
-    MOUNT_OR_SKIP(mount);
+    REQUIRE_MOUNT(mount);
     LinuxPlatform shipped;
     struct Case { const char* file; long long offset; std::size_t length; long long reaching; };
     const Case cases[] = {
