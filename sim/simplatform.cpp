@@ -123,6 +123,12 @@ void SimPlatform::countCommandWrite(Drive& drive)
         drive.mounted = false;
 }
 
+void SimPlatform::cutReads(const std::string& name, std::size_t limit)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    readLimits_[name] = limit;
+}
+
 void SimPlatform::denyReaderHid(bool deny)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -235,6 +241,9 @@ long long SimPlatform::readFileUncached(const std::string& path, long long offse
     ++opens_[drive->root];
     if (drive->reader && drive->mounted) {
         ReaderModel* reader = drive->reader;
+        auto limit = readLimits_.find(name);
+        if (limit != readLimits_.end() && limit->second != 0)
+            length = std::min(length, limit->second);
         lock.unlock();
         return reader->readFile(name, offset, dst, length);
     }

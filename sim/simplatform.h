@@ -36,6 +36,8 @@ public:
     // the drive list, and files written under root land in the folder left behind.
     void unmountAfterWrites(const std::string& root, long writes);
     std::vector<std::string> filesLeftBehind(const std::string& root) const;
+    // Reads of this file of a reader's drive deliver at most limit bytes (0: no limit).
+    void cutReads(const std::string& name, std::size_t limit);
     // The reader's HID interface is listed but does not open (no permission).
     void denyReaderHid(bool deny);
     // The answer to this output report (1 = the first one to a reader) comes after the
@@ -96,6 +98,7 @@ private:
     std::vector<HidInterfaceInfo> otherHid_;
     std::vector<HidHandle*> handles_;
     std::map<std::string, long> opens_;
+    std::map<std::string, std::size_t> readLimits_;
     bool denyReaderHid_ = false;
     long readerHidWrites_ = 0;
     long delayedAnswerTo_ = -1;
