@@ -36,10 +36,12 @@ std::int32_t readPerChunk(std::uint8_t opcode, std::uint32_t address, std::uint8
     return static_cast<std::int32_t>(length);
 }
 
+// A request that was never written leaves the reader's previous answer in place: reading
+// it would hand back another transfer's bytes as this one's, so nothing is read.
 std::int32_t eepromRead(std::uint8_t opcode, std::uint32_t address, std::uint8_t* dst,
                         std::uint32_t length) {
     PacketBuffer packet = gbaRequestPacket(opcode, address, AddressBits::Bits16, true, length);
-    send(packet);
+    if (send(packet) == 0) return 0;
     return readStatusFile(0, dst, length);
 }
 
@@ -184,7 +186,7 @@ std::int32_t gbRomWriteMode1(std::uint32_t address, std::uint8_t* src, std::uint
 
 std::int32_t gbaRomReadRequest(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
     PacketBuffer packet = gbaRequestPacket(0x06, address, AddressBits::Bits32, false, 0);
-    send(packet);
+    if (send(packet) == 0) return 0;
     return readDumpFile(0, dst, length);
 }
 

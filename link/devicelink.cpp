@@ -58,8 +58,10 @@ int readDeviceFile(const char* name, std::int32_t offset, std::uint8_t* dst, std
     std::uint8_t block[kMinDeviceRead] = {};
     const long long got = platform().readFileUncached(path, offset, block, sizeof block);
     if (got <= 0) return 0;
-    std::memcpy(dst, block, length);
-    return static_cast<int>(length);
+    // Only what came: a zero tail would pass a short answer off as cartridge data.
+    const std::size_t delivered = std::min(length, static_cast<std::size_t>(got));
+    std::memcpy(dst, block, delivered);
+    return static_cast<int>(delivered);
 }
 
 }  // namespace
@@ -84,16 +86,23 @@ void resetDeviceLinkState() {
     state = DeviceLinkState{};
 }
 
+void setDriveRoot(const std::string& root) {
+    state.driveRoot = root;
+    state.driveDevice = platform().mountedDevice(root);
+}
+
 bool findDeviceDrive() {
     const std::vector<RemovableDrive> drives = platform().listRemovableDrives();
     for (const RemovableDrive& drive : drives) {
+        // A root that is no mount point could never be written safely.
+        if (platform().mountedDevice(drive.root) == 0) continue;
         std::uint8_t block[kInfoBlockSize] = {};
         const long long got = platform().readFileUncached(drive.root + kStatusFile,
                                                           kInfoBlockOffset, block, sizeof block);
         if (got != static_cast<long long>(kInfoBlockSize)) continue;
         if (block[0] < 'A' || block[0] > 'Z') continue;
 
-        state.driveRoot = drive.root;
+        setDriveRoot(drive.root);
         state.volumeLabel = volumeText(drive.volumeName).substr(0, kMaxVolumeChars);
         state.bootloaderMode = isBootLabel(block);
         state.deviceLabel = readerLabel(block, 256);
@@ -106,12 +115,13 @@ bool findDeviceDrive() {
         // The request reuses the block as read: only marker, class and opcode change.
         block[1] = 0xF0;
         block[2] = 0x04;
-        sendPackets(block, kPacketSize);
+        // An unsent request or an unreadable answer leaves an all-zero key rather than the
+        // last reader's one or whatever answer the reader still holds.
+        std::memset(state.deviceIdentifier, 0, 8);
+        if (sendPackets(block, kPacketSize) == 0) return true;
         std::uint8_t answer[kMinDeviceRead] = {};
         const long long n = platform().readFileUncached(drive.root + kStatusFile, 0, answer,
                                                         sizeof answer);
-        // An unreadable answer leaves an all-zero key rather than the last reader's one.
-        std::memset(state.deviceIdentifier, 0, 8);
         if (n > 0) std::memcpy(state.deviceIdentifier, answer, std::min<long long>(n, 8));
         return true;
     }
@@ -128,6 +138,10 @@ int sendPackets(std::uint8_t* packets, std::size_t length) {
         packet[511] = static_cast<std::uint8_t>(crc);
     }
     if (state.driveRoot.empty()) return 0;
+    // A drive that went away can leave its mount folder behind: writing there would create
+    // a command file on the local disk and report it as sent.
+    if (state.driveDevice == 0 || platform().mountedDevice(state.driveRoot) != state.driveDevice)
+        return 0;
     const long long written =
         platform().writeFileThrough(state.driveRoot + kCommandFile, packets, length);
     return written < 0 ? 0 : static_cast<int>(written);

@@ -22,6 +22,7 @@ struct DeviceLinkState {
     bool bootloaderMode = false;
     std::u16string deviceLabel;   // at most 63 characters
     std::string driveRoot;        // mount point with a trailing '/'; empty unless found on a drive
+    std::uint64_t driveDevice = 0;  // the device mounted at driveRoot when the search found it
     std::u16string volumeLabel;   // at most 62 characters
     std::uint8_t deviceIdentifier[8] = {};
 };
@@ -41,11 +42,17 @@ std::u16string readerLabel(const std::uint8_t* bytes, std::size_t size);
 bool isBootLabel(const std::uint8_t* bytes);
 
 bool findDeviceDrive();
+// Makes root the reader's drive and records the device mounted there; every command write
+// checks that this device is still the one mounted at root.
+void setDriveRoot(const std::string& root);
 
 // Stamps marker and CRC into every 512-byte packet, then writes them all as one "CMD.CMD".
-// Returns the bytes written, 0 on failure (also when no reader drive is known).
+// Returns the bytes written, 0 on failure (also when no reader drive is known, or when the
+// drive root is no longer the mount of the device the search found).
 int sendPackets(std::uint8_t* packets, std::size_t length);
 
+// Both return the bytes delivered (below 1024 bytes asked: at most the length asked, no
+// padding), 0 when nothing came.
 int readStatusFile(std::int32_t offset, std::uint8_t* dst, std::size_t length);
 int readDumpFile(std::int32_t offset, std::uint8_t* dst, std::size_t length);
 int readDeviceFileUnbuffered(const std::string& path, std::uint8_t* dst, std::size_t length,

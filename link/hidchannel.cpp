@@ -15,6 +15,9 @@ namespace cartrex {
 namespace {
 
 constexpr std::size_t kMaxWireBytes = 516;  // report id included
+// The kernel keeps at most 64 input reports per hidraw reader; more cannot be waiting, and
+// the bound keeps a device that never stops sending from holding the exchange for ever.
+constexpr int kMaxWaitingReports = 64;
 
 struct HidDeviceNode {
     void* handle;
@@ -26,6 +29,7 @@ struct HidDeviceNode {
 std::vector<HidDeviceNode> hidDeviceList;
 std::mutex hidReadLock;
 std::mutex hidWriteLock;
+std::string unopenedPath;
 
 void closeAll() {
     for (HidDeviceNode& node : hidDeviceList) {
@@ -48,6 +52,7 @@ bool findDevice() {
     link.deviceLabel.clear();
     link.volumeLabel.clear();
     link.driveRoot.clear();
+    link.driveDevice = 0;
 
     if (hidOpenDevices(1, kReaderVendorId, kReaderProductId, -1, -1) == 0 &&
         hidOpenDevices(1, kReaderVendorId, kReaderProductId, -1, -1) == 0) {
@@ -70,6 +75,7 @@ bool findDevice() {
 
 int hidOpenDevices(int maxCount, int vendorId, int productId, int usagePage, int usage) {
     closeAll();
+    unopenedPath.clear();
     if (maxCount < 1) return 0;
     Platform& os = platform();
     int count = 0;
@@ -79,7 +85,10 @@ int hidOpenDevices(int maxCount, int vendorId, int productId, int usagePage, int
         if (usagePage > 0 && usagePage != info.usagePage) continue;
         if (usage > 0 && usage != info.usage) continue;
         void* handle = os.hidOpenPath(info.path);
-        if (!handle) continue;
+        if (!handle) {
+            unopenedPath = info.path;
+            continue;
+        }
         hidDeviceList.push_back(HidDeviceNode{handle, &os, 1});
         if (++count == maxCount) break;
     }
@@ -95,7 +104,8 @@ int hidWrite(int deviceIndex, const std::uint8_t* data, std::size_t length, int 
     if (length) std::memcpy(wire + 1, data, length);
     const int n = node->owner->hidWriteReport(node->handle, wire, length + 1, timeoutMs);
     if (n == 0) return 0;  // time-out: the platform has given the request up
-    if (n < 0) return -1;
+    // A completion that moved no data byte is an error, not a time-out.
+    if (n <= 1) return -1;
     return n - 1;
 }
 
@@ -107,7 +117,7 @@ int hidRead(int deviceIndex, std::uint8_t* data, std::size_t length, int timeout
     std::uint8_t wire[kMaxWireBytes] = {};
     const int n = node->owner->hidReadReport(node->handle, wire, length + 1, timeoutMs);
     if (n == 0) return 0;
-    if (n < 0) return -1;
+    if (n <= 1) return -1;
     const std::size_t delivered = std::min(length, static_cast<std::size_t>(n) - 1);
     std::memcpy(data, wire + 1, delivered);
     return static_cast<int>(delivered);
@@ -116,12 +126,22 @@ int hidRead(int deviceIndex, std::uint8_t* data, std::size_t length, int timeout
 void hidReportExchange(const std::uint8_t (&request)[kHidReportSize],
                        std::uint8_t (&answer)[kHidReportSize]) {
     std::memset(answer, 0, sizeof answer);
+    // Without this, one answer that came after its time-out would be read as the answer to
+    // every later request, each one exchange late.
+    for (int i = 0; i < kMaxWaitingReports && hidRead(0, answer, sizeof answer, 0) > 0; ++i) {
+    }
+    std::memset(answer, 0, sizeof answer);
     hidWrite(0, request, sizeof request, kHidTimeoutMs);
     hidRead(0, answer, sizeof answer, kHidTimeoutMs);
 }
 
+const std::string& hidUnopenedPath() {
+    return unopenedPath;
+}
+
 void resetHidChannel() {
     closeAll();
+    unopenedPath.clear();
 }
 
 }  // namespace cartrex

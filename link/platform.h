@@ -30,9 +30,14 @@ public:
 
     // Removable drives, sorted by root so the order is stable between calls.
     virtual std::vector<RemovableDrive> listRemovableDrives() = 0;
+    // The device number of the filesystem mounted at root (a drive's root as listed above),
+    // or 0 when root is not a mount point now. A drive that went away can leave its folder
+    // behind, and a write there would land on the local disk instead of the reader.
+    virtual std::uint64_t mountedDevice(const std::string& root) = 0;
 
     // Reads length bytes at offset straight from the device (never from a cache).
-    // Returns the bytes read, or -1 when the file does not open or the read fails.
+    // Returns the bytes read, or -1 when the file does not open or the read fails. Bytes of
+    // dst between the count read and length may have been written (the rest of a sector).
     virtual long long readFileUncached(const std::string& path, long long offset,
                                        void* dst, std::size_t length) = 0;
 

@@ -8,6 +8,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,42 +142,33 @@ long long writeFully(int fd, const void* src, std::size_t length) {
     return static_cast<long long>(total);
 }
 
-// The unit O_DIRECT transfers must be aligned to; every filesystem block is a whole number
-// of the device's logical blocks, so st_blksize is a safe choice for files.
-std::size_t directBlockSize(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return 4096;
-    std::size_t size = 0;
-    if (S_ISBLK(st.st_mode)) {
-        int sector = 0;
-        if (::ioctl(fd, BLKSSZGET, &sector) == 0 && sector > 0) size = static_cast<std::size_t>(sector);
-    } else {
-        size = static_cast<std::size_t>(st.st_blksize);
-    }
-    const bool powerOfTwo = size != 0 && (size & (size - 1)) == 0;
-    if (!powerOfTwo || size < 512 || size > (1u << 20)) return 4096;
-    return size;
-}
-
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
+bool usableSectorSize(long long size) {
+    return size >= 512 && size <= (1 << 20) && (size & (size - 1)) == 0;
+}
+
+std::string deviceNumberText(dev_t device) {
+    return std::to_string(major(device)) + ":" + std::to_string(minor(device));
+}
+
 // Returns -2 when the filesystem refuses the aligned transfer, so the caller falls back.
-long long readDirect(int fd, long long offset, void* dst, std::size_t length) {
-    const std::size_t block = directBlockSize(fd);
-    const long long start = offset / static_cast<long long>(block) * static_cast<long long>(block);
-    const long long end = offset + static_cast<long long>(length);
-    const long long alignedEnd = (end + static_cast<long long>(block) - 1) /
-                                 static_cast<long long>(block) * static_cast<long long>(block);
-    const std::size_t span = static_cast<std::size_t>(alignedEnd - start);
-    void* raw = nullptr;
-    if (::posix_memalign(&raw, std::max<std::size_t>(block, 4096), span) != 0) return -1;
-    std::unique_ptr<void, FreeDeleter> bounce(raw);
+long long readDirect(int fd, long long offset, void* dst, std::size_t length, std::size_t sector) {
+    const UncachedReadPlan plan = planUncachedRead(offset, length, dst, sector);
     int error = 0;
-    const long long got = readFully(fd, start, static_cast<std::uint8_t*>(raw), span, &error);
+    if (plan.direct) {
+        const long long got = readFully(fd, offset, static_cast<std::uint8_t*>(dst), length, &error);
+        if (got < 0) return error == EINVAL ? -2 : -1;
+        return got;
+    }
+    void* raw = nullptr;
+    if (::posix_memalign(&raw, sector, plan.span) != 0) return -1;
+    std::unique_ptr<void, FreeDeleter> bounce(raw);
+    const long long got = readFully(fd, plan.start, static_cast<std::uint8_t*>(raw), plan.span, &error);
     if (got < 0) return error == EINVAL ? -2 : -1;
-    const long long skip = offset - start;
+    const long long skip = offset - plan.start;
     const long long useful = std::clamp<long long>(got - skip, 0, static_cast<long long>(length));
     if (useful > 0) std::memcpy(dst, static_cast<std::uint8_t*>(raw) + skip, static_cast<std::size_t>(useful));
     return useful;
@@ -196,6 +188,16 @@ void initHidOnce() {
 }
 
 }  // namespace
+
+UncachedReadPlan planUncachedRead(long long offset, std::size_t length, const void* buffer,
+                                  std::size_t sectorSize) {
+    const long long sector = static_cast<long long>(sectorSize);
+    const long long start = offset / sector * sector;
+    const long long end = (offset + static_cast<long long>(length) + sector - 1) / sector * sector;
+    const bool aligned = offset % sector == 0 && static_cast<long long>(length) % sector == 0 &&
+                         reinterpret_cast<std::uintptr_t>(buffer) % sectorSize == 0;
+    return UncachedReadPlan{start, static_cast<std::size_t>(end - start), aligned};
+}
 
 LinuxPlatform::LinuxPlatform(std::string mountInfoPath, std::string sysfsRoot,
                              std::string udevDataRoot, std::string byLabelDir)
@@ -253,6 +255,52 @@ std::string LinuxPlatform::volumeName(const std::string& deviceNumber, const std
     return std::string();
 }
 
+std::uint64_t LinuxPlatform::mountedDevice(const std::string& root) {
+    std::string point = root;
+    while (point.size() > 1 && point.back() == '/') point.pop_back();
+    struct stat st {};
+    if (::stat(point.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    // The last entry for a mount point is the mount on top, the one a path there reaches.
+    const MountEntry* top = nullptr;
+    const std::vector<MountEntry> mounts = readMountInfo(mountInfoPath_);
+    for (const MountEntry& mount : mounts) {
+        if (mount.mountPoint == point) top = &mount;
+    }
+    // A folder whose mount went away still stats fine, but on the filesystem around it.
+    if (!top || top->deviceNumber != deviceNumberText(st.st_dev)) return 0;
+    return static_cast<std::uint64_t>(st.st_dev);
+}
+
+std::size_t LinuxPlatform::logicalSectorSize(const std::string& path) const {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.get() < 0 ? kDefaultSectorSize : sectorSizeOf(fd.get());
+}
+
+std::size_t LinuxPlatform::sectorSizeOf(int fd) const {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return kDefaultSectorSize;
+    int sector = 0;
+    if (S_ISBLK(st.st_mode)) {
+        return ::ioctl(fd, BLKSSZGET, &sector) == 0 && usableSectorSize(sector)
+                   ? static_cast<std::size_t>(sector) : kDefaultSectorSize;
+    }
+    // The device node itself is usually readable by the disk group only; sysfs publishes the
+    // same value to everyone. A partition has no queue of its own: its disk's applies.
+    const std::string number = deviceNumberText(st.st_dev);
+    const std::string deviceDir = realPath(sysfsRoot_ + "/dev/block/" + number);
+    if (!deviceDir.empty()) {
+        for (const char* queue : {"/queue/logical_block_size", "/../queue/logical_block_size"}) {
+            const std::string text = firstLine(deviceDir + queue);
+            const long long size = text.empty() ? 0 : std::atoll(text.c_str());
+            if (usableSectorSize(size)) return static_cast<std::size_t>(size);
+        }
+    }
+    Fd node(::open(("/dev/block/" + number).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (node.get() >= 0 && ::ioctl(node.get(), BLKSSZGET, &sector) == 0 && usableSectorSize(sector))
+        return static_cast<std::size_t>(sector);
+    return kDefaultSectorSize;
+}
+
 long long LinuxPlatform::readFileUncached(const std::string& path, long long offset, void* dst,
                                           std::size_t length) {
     if (offset < 0 || dst == nullptr) return -1;
@@ -261,7 +309,7 @@ long long LinuxPlatform::readFileUncached(const std::string& path, long long off
         Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC));
         if (fd.get() < 0 && errno != EINVAL) return -1;
         if (fd.get() >= 0) {
-            const long long got = readDirect(fd.get(), offset, dst, length);
+            const long long got = readDirect(fd.get(), offset, dst, length, sectorSizeOf(fd.get()));
             if (got != -2) return got;
         }
     }

@@ -6,6 +6,20 @@
 
 namespace cartrex {
 
+// The device's unit for uncached reads when nothing better is known.
+constexpr std::size_t kDefaultSectorSize = 512;
+
+// How one uncached read of length bytes at offset goes to the device: the range rounded
+// out to whole sectors, straight into the caller's buffer when offset, length and buffer
+// are already aligned, else through a bounce buffer of span bytes.
+struct UncachedReadPlan {
+    long long start;
+    std::size_t span;
+    bool direct;
+};
+UncachedReadPlan planUncachedRead(long long offset, std::size_t length, const void* buffer,
+                                  std::size_t sectorSize);
+
 class LinuxPlatform : public Platform {
 public:
     // The paths are parameters so tests can feed a fixture tree. Volume names come from
@@ -17,6 +31,7 @@ public:
     ~LinuxPlatform() override;
 
     std::vector<RemovableDrive> listRemovableDrives() override;
+    std::uint64_t mountedDevice(const std::string& root) override;
     long long readFileUncached(const std::string& path, long long offset, void* dst,
                                std::size_t length) override;
     long long writeFileThrough(const std::string& path, const void* src,
@@ -34,7 +49,12 @@ public:
                       int timeoutMs) override;
     void sleepMs(int ms) override;
 
+    // The logical sector size of the block device that holds path: what sysfs publishes for
+    // it (the value BLKSSZGET gives), else BLKSSZGET on its device node, else 512.
+    std::size_t logicalSectorSize(const std::string& path) const;
+
 private:
+    std::size_t sectorSizeOf(int fd) const;
     std::string volumeName(const std::string& deviceNumber, const std::string& source) const;
 
     std::string mountInfoPath_;

@@ -64,13 +64,21 @@ SimPlatform::~SimPlatform()
         delete handle;
 }
 
+SimPlatform::Drive& SimPlatform::addDrive(Drive drive)
+{
+    // Numbered like the partitions of a second, third... SCSI disk (8:16, 8:32...).
+    drive.device = (8u << 8) + 16u * static_cast<std::uint64_t>(drives_.size() + 1);
+    drives_.push_back(std::move(drive));
+    return drives_.back();
+}
+
 void SimPlatform::addReader(ReaderModel& reader, const std::string& root)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Drive drive;
     drive.root = root;
     drive.reader = &reader;
-    drives_.push_back(std::move(drive));
+    addDrive(std::move(drive));
 }
 
 void SimPlatform::addPlainDrive(const std::string& root, const std::string& volumeName,
@@ -83,7 +91,54 @@ void SimPlatform::addPlainDrive(const std::string& root, const std::string& volu
     drive.volumeName = volumeName;
     drive.files = std::move(files);
     drive.removable = removable;
-    drives_.push_back(std::move(drive));
+    addDrive(std::move(drive));
+}
+
+void SimPlatform::unmountAfterWrites(const std::string& root, long writes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Drive& drive : drives_) {
+        if (drive.root != root)
+            continue;
+        drive.writesUntilUnmount = writes;
+        if (writes == 0)
+            drive.mounted = false;
+    }
+}
+
+std::vector<std::string> SimPlatform::filesLeftBehind(const std::string& root) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> names;
+    for (const Drive& drive : drives_)
+        if (drive.root == root)
+            for (const auto& file : drive.leftBehind)
+                names.push_back(file.first);
+    return names;
+}
+
+void SimPlatform::countCommandWrite(Drive& drive)
+{
+    if (drive.writesUntilUnmount > 0 && --drive.writesUntilUnmount == 0)
+        drive.mounted = false;
+}
+
+void SimPlatform::cutReads(const std::string& name, std::size_t limit)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    readLimits_[name] = limit;
+}
+
+void SimPlatform::denyReaderHid(bool deny)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    denyReaderHid_ = deny;
+}
+
+void SimPlatform::delayHidAnswerTo(long outputReport)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    delayedAnswerTo_ = outputReport;
 }
 
 void SimPlatform::setPlainFile(const std::string& root, const std::string& name,
@@ -143,13 +198,22 @@ std::vector<RemovableDrive> SimPlatform::listRemovableDrives()
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<RemovableDrive> list;
     for (const Drive& drive : drives_) {
-        if (!drive.removable || (drive.reader && !drive.reader->driveVisible()))
+        if (!drive.removable || !drive.mounted || (drive.reader && !drive.reader->driveVisible()))
             continue;
         list.push_back({drive.root, drive.reader ? drive.reader->volumeName() : drive.volumeName});
     }
     std::sort(list.begin(), list.end(),
               [](const RemovableDrive& a, const RemovableDrive& b) { return a.root < b.root; });
     return list;
+}
+
+std::uint64_t SimPlatform::mountedDevice(const std::string& root)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Drive& drive : drives_)
+        if (drive.root == root && drive.mounted)
+            return drive.device;
+    return 0;
 }
 
 SimPlatform::Drive* SimPlatform::driveFor(const std::string& path, std::string& name)
@@ -175,13 +239,17 @@ long long SimPlatform::readFileUncached(const std::string& path, long long offse
         return realRead(path, offset, dst, length);
     }
     ++opens_[drive->root];
-    if (drive->reader) {
+    if (drive->reader && drive->mounted) {
         ReaderModel* reader = drive->reader;
+        auto limit = readLimits_.find(name);
+        if (limit != readLimits_.end() && limit->second != 0)
+            length = std::min(length, limit->second);
         lock.unlock();
         return reader->readFile(name, offset, dst, length);
     }
-    auto it = drive->files.find(name);
-    if (it == drive->files.end() || offset < 0)
+    const auto& files = drive->mounted ? drive->files : drive->leftBehind;
+    auto it = files.find(name);
+    if (it == files.end() || offset < 0)
         return -1;
     const auto& bytes = it->second;
     if (offset >= static_cast<long long>(bytes.size()))
@@ -202,12 +270,17 @@ long long SimPlatform::writeFileThrough(const std::string& path, const void* src
         return realWrite(path, src, length);
     }
     ++opens_[drive->root];
+    const auto* bytes = static_cast<const std::uint8_t*>(src);
+    if (!drive->mounted) {
+        drive->leftBehind[name].assign(bytes, bytes + length);
+        return static_cast<long long>(length);
+    }
+    countCommandWrite(*drive);
     if (drive->reader) {
         ReaderModel* reader = drive->reader;
         lock.unlock();
         return reader->writeFile(name, src, length);
     }
-    const auto* bytes = static_cast<const std::uint8_t*>(src);
     drive->files[name].assign(bytes, bytes + length);
     return static_cast<long long>(length);
 }
@@ -250,6 +323,8 @@ void* SimPlatform::hidOpenPath(const std::string& path)
     std::string reader = std::string(kHidPrefix) + "reader";
     std::string other = std::string(kHidPrefix) + "other";
     if (path.compare(0, reader.size(), reader) == 0) {
+        if (denyReaderHid_)
+            return nullptr;
         std::size_t index = std::stoul(path.substr(reader.size()));
         if (index < drives_.size() && drives_[index].reader && drives_[index].reader->hidVisible())
             return handle(drives_[index].reader);
@@ -286,7 +361,14 @@ int SimPlatform::hidWriteReport(void* handle, const std::uint8_t* data, std::siz
     ReaderModel* reader = nullptr;
     if (!readerFor(handle, reader))
         return -1;
-    return reader ? reader->hidWrite(data, length) : static_cast<int>(length);
+    if (!reader)
+        return static_cast<int>(length);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (++readerHidWrites_ == delayedAnswerTo_)
+            missNextRead_ = true;
+    }
+    return reader->hidWrite(data, length);
 }
 
 int SimPlatform::hidReadReport(void* handle, std::uint8_t* data, std::size_t length,
@@ -295,7 +377,16 @@ int SimPlatform::hidReadReport(void* handle, std::uint8_t* data, std::size_t len
     ReaderModel* reader = nullptr;
     if (!readerFor(handle, reader))
         return -1;
-    return reader ? reader->hidRead(data, length) : 0;
+    if (!reader)
+        return 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (missNextRead_ && timeoutMs > 0) {
+            missNextRead_ = false;
+            return 0;  // the answer arrives only after this read has given up
+        }
+    }
+    return reader->hidRead(data, length);
 }
 
 void SimPlatform::sleepMs(int ms)

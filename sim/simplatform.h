@@ -31,6 +31,19 @@ public:
     // Another HID interface that is not the reader (it never answers).
     void addHidInterface(const HidInterfaceInfo& info);
 
+    // Platform-side faults. The drive at root loses its mount after that many more command-
+    // file writes (0: at once) while its folder stays, as with a fixed mount point: it leaves
+    // the drive list, and files written under root land in the folder left behind.
+    void unmountAfterWrites(const std::string& root, long writes);
+    std::vector<std::string> filesLeftBehind(const std::string& root) const;
+    // Reads of this file of a reader's drive deliver at most limit bytes (0: no limit).
+    void cutReads(const std::string& name, std::size_t limit);
+    // The reader's HID interface is listed but does not open (no permission).
+    void denyReaderHid(bool deny);
+    // The answer to this output report (1 = the first one to a reader) comes after the
+    // exchange's time-out: the read that waits for it times out, the answer stays queued.
+    void delayHidAnswerTo(long outputReport);
+
     void setRealSleep(bool real);
     long long sleptMs() const;
     long sleepCalls() const;
@@ -38,6 +51,7 @@ public:
     long opensOf(const std::string& root) const;
 
     std::vector<RemovableDrive> listRemovableDrives() override;
+    std::uint64_t mountedDevice(const std::string& root) override;
     long long readFileUncached(const std::string& path, long long offset, void* dst,
                                std::size_t length) override;
     long long writeFileThrough(const std::string& path, const void* src,
@@ -65,11 +79,17 @@ private:
         ReaderModel* reader = nullptr;
         std::map<std::string, std::vector<std::uint8_t>> files;
         bool removable = true;
+        std::uint64_t device = 0;
+        bool mounted = true;
+        long writesUntilUnmount = -1;
+        std::map<std::string, std::vector<std::uint8_t>> leftBehind;
     };
     struct HidHandle {
         ReaderModel* reader = nullptr;  // nullptr: an interface that never answers
     };
+    Drive& addDrive(Drive drive);
     Drive* driveFor(const std::string& path, std::string& name);
+    void countCommandWrite(Drive& drive);
     // The reader behind an open handle; false for a handle that is not open.
     bool readerFor(void* handle, ReaderModel*& reader);
 
@@ -78,6 +98,11 @@ private:
     std::vector<HidInterfaceInfo> otherHid_;
     std::vector<HidHandle*> handles_;
     std::map<std::string, long> opens_;
+    std::map<std::string, std::size_t> readLimits_;
+    bool denyReaderHid_ = false;
+    long readerHidWrites_ = 0;
+    long delayedAnswerTo_ = -1;
+    bool missNextRead_ = false;
     bool realSleep_ = false;
     long long sleptMs_ = 0;
     long sleepCalls_ = 0;

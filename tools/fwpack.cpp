@@ -61,12 +61,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     data.firmwareImage.assign(bytes.begin(), bytes.end());
+    QString problem;
+    if (!cartrex::checkFirmwareImage(data.firmwareImage, problem)) {
+        std::fprintf(stderr, "cartrex-fwpack: %s is not the reader's application: %s\n",
+                     qPrintable(args[0]), qPrintable(problem));
+        return 1;
+    }
     cartrex::computePageTables(data);
 
     const QByteArray package = cartrex::encodeFirmwarePackage(data);
     // Refuse to write what the program would refuse to load.
     cartrex::FirmwareData check;
-    QString problem;
     if (!cartrex::decodeFirmwarePackage(package, check, problem)) {
         std::fprintf(stderr, "cartrex-fwpack: the package would be refused: %s\n",
                      qPrintable(problem));

@@ -15,6 +15,7 @@
 #include "ui/keepalive.h"
 #include "ui/settings.h"
 #include "ui/settingstables.h"
+#include "update/readeraccess.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -335,6 +336,8 @@ void MainTab::showCartridgeInfo() {
     std::uint8_t header[kHeaderReadSize] = {};
 
     if (!findDevice()) {
+        const QString access = readerAccessLine("MainTab");
+        if (!access.isEmpty()) info(access);
         info(text("Can not found dump device."));
         return;
     }

@@ -88,7 +88,8 @@ std::uint32_t pageChecksum(std::uint32_t address) {
         return std::uint32_t{answer[0]} | std::uint32_t{answer[1]} << 8 |
                std::uint32_t{answer[2]} << 16 | std::uint32_t{answer[3]} << 24;
     }
-    sendAddressPacket(kDriveChecksum, address);
+    // Unsent, the answer would be the previous page's checksum, which can equal this one's.
+    if (sendAddressPacket(kDriveChecksum, address) == 0) return 0;
     std::uint8_t answer[2] = {};
     if (readStatusFile(0, answer, sizeof answer) != static_cast<int>(sizeof answer)) return 0;
     return answer[0] | answer[1] << 8;

@@ -52,6 +52,34 @@ QString firmwarePackagePath() {
 
 void setFirmwarePackagePath(const QString& path) { packageOverride = path; }
 
+bool checkFirmwareImage(const std::vector<std::uint8_t>& image, QString& problem) {
+    auto hex = [](std::uint32_t value) { return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0')); };
+    if (image.size() != kFirmwareImageSize) {
+        problem = text("the image has %1 bytes, an image has %2").arg(image.size()).arg(kFirmwareImageSize);
+        return false;
+    }
+    if (std::all_of(image.begin(), image.end(), [](std::uint8_t b) { return b == 0xFF; })) {
+        problem = text("the image is blank (every byte reads as erased flash)");
+        return false;
+    }
+    // The stack grows down from the pointer's value: the top of RAM is a valid value.
+    const std::uint32_t stack = getLe(image.data(), 4);
+    if (stack <= kFirmwareRamStart || stack > kFirmwareRamEnd) {
+        problem = text("the image's initial stack pointer %1 is not in the reader's RAM (%2 to %3)")
+                      .arg(hex(stack), hex(kFirmwareRamStart), hex(kFirmwareRamEnd));
+        return false;
+    }
+    const std::uint32_t reset = getLe(image.data() + 4, 4);
+    const std::uint32_t entry = reset & ~1u;
+    if ((reset & 1u) == 0 || entry < kFirmwareFlashStart || entry >= kFirmwareFlashEnd) {
+        problem = text("the image's reset handler %1 is not a Thumb address inside the image (%2 to %3)")
+                      .arg(hex(reset), hex(kFirmwareFlashStart), hex(kFirmwareFlashEnd - 1));
+        return false;
+    }
+    problem.clear();
+    return true;
+}
+
 void computePageTables(FirmwareData& data) {
     for (std::size_t k = 0; k < kFirmwarePageCount; ++k) {
         const std::uint8_t* page = pageOf(data.firmwareImage, k);
@@ -110,6 +138,8 @@ bool decodeFirmwarePackage(const QByteArray& bytes, FirmwareData& out, QString& 
         return fail(out, problem, text("the bootloader entry marker is empty"));
     }
     data.firmwareImage.assign(in + kPackageImageOffset, in + kPackageTrailerOffset);
+    QString imageProblem;
+    if (!checkFirmwareImage(data.firmwareImage, imageProblem)) return fail(out, problem, imageProblem);
 
     for (std::size_t k = 0; k < kFirmwarePageCount; ++k) {
         data.firmwarePageCrc32[k] = getLe(in + kPackageCrc32Offset + 4 * k, 4);

@@ -21,6 +21,19 @@ constexpr char kCarriedFirmwareLabel[] = "ZMK_PCB02_FW310";
 constexpr std::uint32_t erasedPageCrc32 = 0xB83AFFF4;
 constexpr std::uint16_t erasedPageCrc16 = 0xC084;
 
+// The image is the reader's application for its Cortex-M microcontroller: it opens with the
+// vector table, word 0 the initial stack pointer, word 1 the reset handler. The flash
+// addresses (the image at 0x08004000, after a 16 KiB bootloader) and the firmware families
+// the labels name point to small Cortex-M0/M0+ parts whose SRAM starts at 0x20000000 and
+// holds 6 to 20 KiB. The stack pointer is allowed anywhere up to 64 KiB above that, so that
+// a genuine image of a larger part of the family passes, while flash addresses, zeros and
+// erased words do not. The reset handler must be a Thumb (odd) address inside the image's
+// own pages: anywhere else it would run the bootloader's code or erased flash.
+constexpr std::uint32_t kFirmwareRamStart = 0x20000000;
+constexpr std::uint32_t kFirmwareRamEnd = kFirmwareRamStart + 64 * 1024;
+constexpr std::uint32_t kFirmwareFlashStart = kFirmwareBaseAddress;
+constexpr std::uint32_t kFirmwareFlashEnd = kFirmwareBaseAddress + kFirmwareImageSize;
+
 // Where the program looks for the package, relative to the executable's folder.
 constexpr char kFirmwarePackageFile[] = "firmware/ZMK_PCB02_FW310.ctfw";
 
@@ -51,6 +64,11 @@ FirmwareData& firmwareData();
 // executable's folder. Tests point it elsewhere; an empty path restores the default.
 QString firmwarePackagePath();
 void setFirmwarePackagePath(const QString& path);
+
+// Refuses an image that cannot be the reader's application: blank (erased), or a vector
+// table whose stack pointer or reset handler points outside the ranges above. problem says
+// why (translated).
+bool checkFirmwareImage(const std::vector<std::uint8_t>& image, QString& problem);
 
 // Fills both tables from the image (for the package maker).
 void computePageTables(FirmwareData& data);

@@ -10,6 +10,7 @@
 #include "link/readerguard.h"
 #include "update/bootloadercommands.h"
 #include "update/firmwarepackage.h"
+#include "update/readeraccess.h"
 
 #include <QCoreApplication>
 
@@ -84,8 +85,28 @@ UpdateThread::Outcome UpdateThread::runUpdate() {
     emit log(text("Start Update firmware."));
     const ReaderGuard reader;
     if (!reader.held()) return fail(text("The reader is busy with another operation."));
+    auto notFound = [&] {
+        const QString access = readerAccessLine("UpdateThread");
+        if (!access.isEmpty()) emit log(access);
+        return fail(text("Can not found dump device."));
+    };
 
-    // The package is checked before anything goes to the reader, the search included.
+    if (!findDevice()) return notFound();
+    const DeviceLinkState& link = deviceLinkState();
+    QString label = labelText();
+    emit log(text("Device: ") + label);
+
+    if (!link.bootloaderMode) {
+        const QString family = QLatin1String(kCarriedFirmwareLabel).left(kFamilyPrefixLength);
+        if (!label.startsWith(family)) return fail(text("Not support your device: ") + label);
+        if (versionFrom(label, kVersionPosition) >= kCarriedVersion) {
+            emit log(text("Do not need update firmware: ") + label);
+            return Outcome{1, 1, ResultSuccess};
+        }
+    }
+
+    // Needed only now that an update is due, and checked before any command reaches the
+    // reader: a bad package must not leave it in its bootloader.
     FirmwareData& firmware = firmwareData();
     const QString packagePath = firmwarePackagePath();
     QString problem;
@@ -93,19 +114,7 @@ UpdateThread::Outcome UpdateThread::runUpdate() {
         return fail(text("Firmware package %1: %2.").arg(packagePath, problem));
     }
 
-    if (!findDevice()) return fail(text("Can not found dump device."));
-    const DeviceLinkState& link = deviceLinkState();
-    QString label = labelText();
-    emit log(text("Device: ") + label);
-
     if (!link.bootloaderMode) {
-        const QString family =
-            QString::fromLatin1(firmware.firmwareLabel.c_str()).left(kFamilyPrefixLength);
-        if (!label.startsWith(family)) return fail(text("Not support your device: ") + label);
-        if (versionFrom(label, kVersionPosition) >= kCarriedVersion) {
-            emit log(text("Do not need update firmware: ") + label);
-            return Outcome{1, 1, ResultSuccess};
-        }
         emit log(text("Reboot to bootloader mode, please wait..."));
         rebootDevice(1, firmware.bootloaderEntryMarker);
         emit set_progress(0, kRebootWaitSteps);
@@ -115,7 +124,7 @@ UpdateThread::Outcome UpdateThread::runUpdate() {
         }
     }
 
-    if (!findDevice()) return fail(text("Can not found dump device."));
+    if (!findDevice()) return notFound();
     if (!link.bootloaderMode) return fail(text("Please try again."));
     label = labelText();
     const bool accepted = link.hidMode ? label.startsWith(QLatin1String(kHidBootloaderPrefix))

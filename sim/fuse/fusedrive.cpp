@@ -58,7 +58,8 @@ int fsGetattr(const char* path, struct stat* st, fuse_file_info*)
     st->st_mode = S_IFREG | 0644;
     st->st_nlink = 1;
     st->st_size = readerOf().fileSize(name);
-    st->st_blksize = 512;
+    // What a FAT drive reports: its cluster size, far above the device's 512-byte sectors.
+    st->st_blksize = 32768;
     return 0;
 }
 

@@ -235,6 +235,29 @@ TEST_F(Transport, SaveTransfersReportAReaderThatStopsAnswering) {
     }
 }
 
+TEST_F(Transport, UnsentRequestReadsNoAnswer) {
+    // The reader still holds the answer to the last request that did reach it; handing that
+    // back would copy one transfer's data into another's place.
+    fake.files[kStatus] = pattern(8192 + 1024, 3);
+    fake.files["/media/reader/DUMP.ROM"] = pattern(0x10000, 4);
+    struct Transfer { const char* name; TransferFn fn; std::uint32_t length; };
+    const Transfer transfers[] = {{"gbaEeprom4kRead", gbaEeprom4kRead, 512},
+                                  {"gbaEeprom64kRead", gbaEeprom64kRead, 8192},
+                                  {"gbaRomReadRequest", gbaRomReadRequest, 0x8000},
+                                  {"gbaRomReadRequest, short", gbaRomReadRequest, 100}};
+    for (const Transfer& t : transfers) {
+        SCOPED_TRACE(t.name);
+        fake.failWrites = true;
+        fake.uncachedReads.clear();
+        Bytes buffer(t.length, 0x11);
+        EXPECT_EQ(t.fn(0x1000, buffer.data(), t.length), 0);
+        EXPECT_EQ(buffer, Bytes(t.length, 0x11));
+        EXPECT_TRUE(fake.uncachedReads.empty());
+        fake.failWrites = false;
+        EXPECT_EQ(t.fn(0x1000, buffer.data(), t.length), static_cast<std::int32_t>(t.length));
+    }
+}
+
 TEST_F(Transport, InitialisationFillsOnlyItsOwnSlots) {
     CartTransport& t = cartTransport();
     EXPECT_EQ(initGb(), 512);

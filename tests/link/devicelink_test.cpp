@@ -1,6 +1,7 @@
 // Drive channel: the walk over removable drives, packet framing, the device-file readers
 // and the worker's small services.
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "fakeplatform.h"
@@ -68,6 +69,45 @@ TEST_F(DriveChannel, IdentifierInTheBlockMeansNothingIsWritten) {
     EXPECT_TRUE(deviceLinkState().bootloaderMode);
     EXPECT_EQ(Bytes(deviceLinkState().deviceIdentifier, deviceLinkState().deviceIdentifier + 8), id);
     EXPECT_TRUE(fake.writes.empty());
+}
+
+TEST_F(DriveChannel, UnsentIdentifierRequestLeavesAZeroKey) {
+    // K-DRIVER.DMP still holds an earlier answer at offset 0: it must not become the key.
+    fake.addReaderDrive("/media/r/", infoBlock("ZMK_PCB02_FW310"), {1, 2, 3, 4, 5, 6, 7, 8});
+    std::memset(deviceLinkState().deviceIdentifier, 0x77, 8);
+    fake.failWrites = true;
+    ASSERT_TRUE(findDeviceDrive());
+    const DeviceLinkState& s = deviceLinkState();
+    EXPECT_EQ(Bytes(s.deviceIdentifier, s.deviceIdentifier + 8), Bytes(8, 0));
+    EXPECT_EQ(fake.uncachedReads.size(), 1u) << "only the information block is read";
+}
+
+TEST_F(DriveChannel, CommandsGoOnlyToTheMountTheSearchFound) {
+    fake.addReaderDrive("/media/r/", infoBlock("ZMK_PCB02_FW310"));
+    fake.drives.push_back({"/media/q/", "FOLDER"});  // listed, but no mount there
+    fake.files["/media/q/K-DRIVER.DMP"] = fake.files["/media/r/K-DRIVER.DMP"];
+    std::sort(fake.drives.begin(), fake.drives.end(),
+              [](const RemovableDrive& a, const RemovableDrive& b) { return a.root < b.root; });
+    ASSERT_TRUE(findDeviceDrive());
+    EXPECT_EQ(deviceLinkState().driveRoot, "/media/r/");
+    for (const auto& read : fake.uncachedReads) EXPECT_NE(read.path, "/media/q/K-DRIVER.DMP");
+
+    struct Case { const char* name; std::function<void()> change; bool sent; };
+    const std::uint64_t found = fake.mounts["/media/r/"];
+    const Case cases[] = {
+        {"the same mount", [&] { fake.mounts["/media/r/"] = found; }, true},
+        {"drive gone, folder left", [&] { fake.mounts.erase("/media/r/"); }, false},
+        {"another drive mounted there", [&] { fake.mounts["/media/r/"] = found + 1; }, false},
+        {"the reader back", [&] { fake.mounts["/media/r/"] = found; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        fake.writes.clear();
+        Bytes packet(512, 0);
+        EXPECT_EQ(sendPackets(packet.data(), packet.size()), c.sent ? 512 : 0);
+        EXPECT_EQ(fake.writes.size(), c.sent ? 1u : 0u);
+    }
 }
 
 TEST_F(DriveChannel, LabelsAreCutToTheirLimits) {
@@ -149,11 +189,12 @@ TEST_F(DriveChannel, ShortReadsTakeAWholeBlockAndKeepOnlyWhatWasAsked) {
     EXPECT_EQ(fake.uncachedReads[0].length, 1024u);
     EXPECT_EQ(fake.uncachedReads[0].path, "/media/reader/K-DRIVER.DMP");
 
-    // Fewer bytes than asked came: the length asked is reported, the rest is zero.
+    // Fewer bytes than asked came: only those are reported and copied, so the caller sees
+    // a short read instead of a zero-filled tail.
     Bytes shortDst(200, 0xAA);
-    EXPECT_EQ(readDumpFile(50, shortDst.data(), 200), 200);
+    EXPECT_EQ(readDumpFile(50, shortDst.data(), 200), 50);
     EXPECT_EQ(Bytes(shortDst.begin(), shortDst.begin() + 50), Bytes(50, 0x55));
-    EXPECT_EQ(Bytes(shortDst.begin() + 50, shortDst.end()), Bytes(150, 0));
+    EXPECT_EQ(Bytes(shortDst.begin() + 50, shortDst.end()), Bytes(150, 0xAA));
 
     // Nothing came at all: failure and the destination untouched.
     EXPECT_EQ(readDumpFile(500, shortDst.data(), 10), 0);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct FakeHid {
     std::map<std::uint8_t, Bytes> answers;  // command byte -> 64-byte input report
     bool silent = false;                    // every read times out
     int readResult = 0;                     // when nonzero, every read returns this as is
+    int writeResult = 0;                    // the same for writes
+    std::set<std::uint8_t> late;            // commands whose answer comes after the time-out
+    bool missNextRead = false;
     std::deque<Bytes> pending;
     std::vector<Bytes> wire;                // output reports as written, id byte included
     bool closed = false;
@@ -51,6 +55,7 @@ struct FakeHid {
 class FakePlatform : public Platform {
 public:
     std::vector<RemovableDrive> drives;
+    std::map<std::string, std::uint64_t> mounts;  // root -> device mounted there
     std::map<std::string, Bytes> files;
     bool failWrites = false;
     // Called after each command-file write, so a test can play the reader's answer.
@@ -63,12 +68,14 @@ public:
     std::map<std::string, std::shared_ptr<FakeHid>> devices;  // by path
     int enumerations = 0;
     std::vector<std::string> opened;
-    std::vector<std::size_t> readRequests;  // lengths asked of hidReadReport
+    std::vector<std::size_t> readRequests;  // lengths asked by reads that wait for an answer
+    int polls = 0;                          // reads with a time-out of 0
 
     // A reader drive at root whose K-DRIVER.DMP holds block at 8192 and answer at 0.
     void addReaderDrive(const std::string& root, const Bytes& block, const Bytes& answer = {},
                         const std::string& volume = "READER") {
         drives.push_back(RemovableDrive{root, volume});
+        mounts[root] = 0x800 + 16 * drives.size();
         Bytes file(8192 + block.size(), 0);
         std::copy(answer.begin(), answer.end(), file.begin());
         std::copy(block.begin(), block.end(), file.begin() + 8192);
@@ -89,6 +96,10 @@ public:
     }
 
     std::vector<RemovableDrive> listRemovableDrives() override { return drives; }
+    std::uint64_t mountedDevice(const std::string& root) override {
+        auto it = mounts.find(root);
+        return it == mounts.end() ? 0 : it->second;
+    }
 
     long long readFileUncached(const std::string& path, long long offset, void* dst,
                                std::size_t length) override {
@@ -132,17 +143,27 @@ public:
                        int timeoutMs) override {
         auto* device = static_cast<FakeHid*>(handle);
         device->wire.emplace_back(data, data + length);
+        if (device->writeResult != 0) return device->writeResult;
         if (length > 1) {
             auto answer = device->answers.find(data[1]);
             if (answer != device->answers.end()) device->pending.push_back(answer->second);
+            device->missNextRead = device->late.count(data[1]) != 0;
         }
         return static_cast<int>(length);
     }
     int hidReadReport(void* handle, std::uint8_t* data, std::size_t length,
                       int timeoutMs) override {
         auto* device = static_cast<FakeHid*>(handle);
-        readRequests.push_back(length);
+        if (timeoutMs > 0) {
+            readRequests.push_back(length);
+        } else {
+            ++polls;
+        }
         if (device->readResult != 0) return device->readResult;
+        if (device->missNextRead && timeoutMs > 0) {
+            device->missNextRead = false;  // the answer comes after this read gave up
+            return 0;
+        }
         if (device->silent || device->pending.empty()) return 0;
         Bytes report = device->pending.front();
         device->pending.pop_front();
@@ -194,7 +215,8 @@ protected:
 
     // A reader found on a drive at root, without running the search.
     void useDrive(const std::string& root = "/media/reader/") {
-        deviceLinkState().driveRoot = root;
+        fake.mounts.emplace(root, 0x811);
+        setDriveRoot(root);
     }
 
     FakePlatform fake;

@@ -134,9 +134,73 @@ TEST_F(HidExchange, ResultsAndWireFormat) {
     EXPECT_EQ(in, report("HELLO"));
     device->readResult = -1;
     EXPECT_EQ(hidRead(0, in.data(), 64, 100), -1);
+    // A completion without a single data byte is an error, not a time-out.
+    device->readResult = 1;
+    EXPECT_EQ(hidRead(0, in.data(), 64, 100), -1);
+    device->writeResult = 1;
+    EXPECT_EQ(hidWrite(0, out.data(), 64, 100), -1);
+    device->writeResult = 0;
 
     EXPECT_EQ(hidWrite(1, out.data(), 64, 100), -1);  // only one device is open
     EXPECT_EQ(hidRead(1, in.data(), 64, 100), -1);
+}
+
+TEST_F(HidExchange, LateAnswerIsNotTakenForTheNextRequestsAnswer) {
+    auto device = fake.addHid("/dev/hidraw0");
+    for (std::uint8_t command : {0x21, 0x22, 0x23, 0x24}) {
+        device->answers[command] = report("ANSWER " + std::to_string(command));
+    }
+    ASSERT_EQ(hidOpenDevices(1, kReaderVendorId, kReaderProductId, -1, -1), 1);
+    struct Step { std::uint8_t command; bool late; int alsoWaiting; std::string answer; };
+    const Step steps[] = {
+        {0x21, false, 0, "ANSWER 33"},
+        {0x22, true, 0, ""},  // times out; its answer comes afterwards
+        {0x23, false, 0, "ANSWER 35"},
+        {0x24, true, 0, ""},
+        {0x24, true, 0, ""},
+        {0x21, false, 2, "ANSWER 33"},  // two more reports nobody asked for
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(int{step.command});
+        for (int i = 0; i < step.alsoWaiting; ++i) device->pending.push_back(report("STRAY"));
+        device->late = step.late ? std::set<std::uint8_t>{step.command} : std::set<std::uint8_t>{};
+        std::uint8_t request[kHidReportSize] = {step.command};
+        std::uint8_t answer[kHidReportSize];
+        hidReportExchange(request, answer);
+        EXPECT_EQ(Bytes(answer, answer + 64), step.answer.empty() ? Bytes(64, 0) : report(step.answer));
+    }
+    EXPECT_TRUE(device->pending.empty());
+}
+
+TEST_F(HidExchange, DeviceThatNeverStopsSendingStillGetsItsRequest) {
+    auto device = fake.addHid("/dev/hidraw0");
+    for (int i = 0; i < 1000; ++i) device->pending.push_back(report("NOISE"));
+    ASSERT_EQ(hidOpenDevices(1, kReaderVendorId, kReaderProductId, -1, -1), 1);
+    std::uint8_t request[kHidReportSize] = {0x16};
+    std::uint8_t answer[kHidReportSize];
+    hidReportExchange(request, answer);
+    EXPECT_EQ(device->wire.size(), 1u);
+    // No more reads than the kernel can hold reports for one reader.
+    EXPECT_LE(fake.polls, 64);
+}
+
+TEST_F(HidExchange, ReaderThatCannotBeOpenedIsRemembered) {
+    fake.interfaces.push_back(HidInterfaceInfo{"/dev/hidraw5", 0x0483, 0x5750, 0xFF00, 1});
+    fake.interfaces.push_back(HidInterfaceInfo{"/dev/hidraw6", 0x046D, 0xC52B, 1, 2});
+    EXPECT_FALSE(findDevice());
+    EXPECT_EQ(hidUnopenedPath(), "/dev/hidraw5");
+
+    // The record says what the enumeration met; callers word it only when the search fails.
+    auto device = fake.addHid("/dev/hidraw7");
+    EXPECT_TRUE(findDevice());
+    EXPECT_EQ(hidUnopenedPath(), "/dev/hidraw5");
+    fake.interfaces.erase(fake.interfaces.begin());
+    EXPECT_TRUE(findDevice());
+    EXPECT_TRUE(hidUnopenedPath().empty());
+    fake.interfaces.clear();
+    fake.interfaces.push_back(HidInterfaceInfo{"/dev/hidraw6", 0x046D, 0xC52B, 1, 2});
+    EXPECT_FALSE(findDevice());
+    EXPECT_TRUE(hidUnopenedPath().empty()) << "only interfaces with the reader's ids count";
 }
 
 TEST_F(HidExchange, EnumerationFiltersAndLimits) {

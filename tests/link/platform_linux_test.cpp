@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/sysmacros.h>
+
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "link/devicelink.h"
 #include "link/platform_linux.h"
 
 namespace cartrex::test {
@@ -93,6 +99,72 @@ TEST(LinuxPlatformDrives, RemovableMountsFromTheFixtureTree) {
     EXPECT_TRUE(missing.listRemovableDrives().empty());
 }
 
+std::string deviceNumber(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "no-such-path";
+    return std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+}
+
+TEST(LinuxPlatformDrives, MountedDeviceFollowsTheMountTable) {
+    TempDir tmp(::testing::TempDir());
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string point = tmp.path() + "/KV DRIVE";
+    makeDirs(point);
+    struct stat st {};
+    ASSERT_EQ(::stat(point.c_str(), &st), 0);
+    const std::string number = deviceNumber(point);
+    const std::string escaped = tmp.path() + "/KV\\040DRIVE";
+    const std::string mountinfo = tmp.path() + "/mountinfo";
+    const std::string reader = "40 22 " + number + " / " + escaped + " rw - vfat /dev/sdb1 rw\n";
+    const std::string other = "41 22 8:33 / " + escaped + " rw - vfat /dev/sdc1 rw\n";
+    const std::string unrelated = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
+
+    struct Case { const char* name; std::string table; std::string root; bool mounted; };
+    const Case cases[] = {
+        {"mounted", unrelated + reader, point + "/", true},
+        {"root without its slash", unrelated + reader, point, true},
+        {"drive gone, folder left", unrelated, point + "/", false},
+        {"another drive mounted on top", reader + other, point + "/", false},
+        {"the folder is gone too", reader, point + "/gone/", false},
+    };
+    LinuxPlatform linux(mountinfo);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(mountinfo, c.table);
+        EXPECT_EQ(linux.mountedDevice(c.root), c.mounted ? static_cast<std::uint64_t>(st.st_dev) : 0u);
+    }
+}
+
+// The drive channel on the shipped platform with real files: once the drive's mount has
+// gone, a command write must fail and create nothing in the folder left behind.
+TEST(LinuxPlatformDrives, CommandWriteNeedsTheMountTheSearchFound) {
+    TempDir tmp(::testing::TempDir());
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string point = tmp.path() + "/reader";
+    makeDirs(point);
+    const std::string mountinfo = tmp.path() + "/mountinfo";
+    writeText(mountinfo, "40 22 " + deviceNumber(point) + " / " + point + " rw - vfat /dev/sdb1 rw\n");
+    LinuxPlatform linux(mountinfo);
+    setPlatform(&linux);
+    resetDeviceLinkState();
+    setDriveRoot(point + "/");
+
+    const std::string cmd = point + "/CMD.CMD";
+    Bytes packet(512, 0);
+    EXPECT_EQ(sendPackets(packet.data(), packet.size()), 512);
+    struct stat st {};
+    EXPECT_EQ(::stat(cmd.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 512);
+    ASSERT_EQ(::unlink(cmd.c_str()), 0);
+
+    writeText(mountinfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+    EXPECT_EQ(sendPackets(packet.data(), packet.size()), 0);
+    EXPECT_NE(::stat(cmd.c_str(), &st), 0) << "a command file on the local disk";
+
+    resetDeviceLinkState();
+    setPlatform(nullptr);
+}
+
 Bytes pattern(std::size_t size) {
     Bytes b(size);
     std::mt19937 random(99);
@@ -106,6 +178,64 @@ bool directOpenWorks(const std::string& path) {
     ::close(fd);
     return true;
 }
+
+TEST(LinuxPlatformFiles, UncachedReadsAreRoundedToSectorsOnly) {
+    struct Case { long long offset; std::size_t length; std::uintptr_t buffer; std::size_t sector;
+                  long long start; std::size_t span; bool direct; };
+    const Case cases[] = {
+        {1, 2, 0x1000, 512, 0, 512, false},
+        {511, 2, 0x1000, 512, 0, 1024, false},
+        {0x4000, 0x4000, 0x10000, 512, 0x4000, 0x4000, true},
+        {0x4000, 0x4000, 0x10010, 512, 0x4000, 0x4000, false},  // the buffer is not aligned
+        {0x4000, 1000, 0x10000, 512, 0x4000, 1024, false},
+        {100, 1024, 0x10000, 512, 0, 1536, false},
+        {8192, 1024, 0x10000, 4096, 8192, 4096, false},
+        {8192, 4096, 0x10000, 4096, 8192, 4096, true},
+        {8192, 4096, 0x10200, 4096, 8192, 4096, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("offset " + std::to_string(c.offset) + " length " + std::to_string(c.length) +
+                     " sector " + std::to_string(c.sector));
+        const UncachedReadPlan plan =
+            planUncachedRead(c.offset, c.length, reinterpret_cast<const void*>(c.buffer), c.sector);
+        EXPECT_EQ(plan.start, c.start);
+        EXPECT_EQ(plan.span, c.span);
+        EXPECT_EQ(plan.direct, c.direct);
+    }
+}
+
+TEST(LinuxPlatformFiles, SectorSizeOfTheDeviceBehindAFile) {
+    TempDir tmp(::testing::TempDir());
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string file = tmp.path() + "/DUMP.ROM";
+    writeText(file, "data");
+    const std::string sys = tmp.path() + "/sys";
+    makeDirs(sys + "/dev/block");
+    makeDirs(sys + "/devices/sdb/sdb1");
+    makeDirs(sys + "/devices/sdb/queue");
+    makeDirs(sys + "/devices/sdc/queue");
+    writeText(sys + "/devices/sdb/queue/logical_block_size", "4096\n");
+    writeText(sys + "/devices/sdc/queue/logical_block_size", "2048\n");
+    const std::string link = sys + "/dev/block/" + deviceNumber(file);
+
+    struct Case { const char* name; const char* target; std::size_t sector; };
+    const Case cases[] = {
+        {"a partition: its disk's queue", "../../devices/sdb/sdb1", 4096},
+        {"a disk formatted whole", "../../devices/sdc", 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(link.c_str());
+        symlinkTo(c.target, link);
+        EXPECT_EQ(LinuxPlatform("/proc/self/mountinfo", sys).logicalSectorSize(file), c.sector);
+    }
+    // No block device behind the file at all.
+    EXPECT_EQ(LinuxPlatform().logicalSectorSize("/proc/self/stat"), kDefaultSectorSize);
+}
+
+struct AlignedFree {
+    void operator()(void* p) const { std::free(p); }
+};
 
 void checkUncachedReads(const std::string& dir, const char* where) {
     LinuxPlatform linux;
@@ -128,6 +258,26 @@ void checkUncachedReads(const std::string& dir, const char* where) {
     }
     Bytes dst(16);
     EXPECT_EQ(linux.readFileUncached(dir + "/missing", 0, dst.data(), 16), -1);
+
+    // Aligned offset, length and buffer go straight into the caller's buffer; the same read
+    // with a shifted buffer goes through the bounce buffer. Both must deliver the same bytes.
+    void* raw = nullptr;
+    ASSERT_EQ(::posix_memalign(&raw, 4096, 0x10000 + 4096), 0);
+    std::unique_ptr<void, AlignedFree> aligned(raw);
+    auto* base = static_cast<std::uint8_t*>(raw);
+    for (const Case c : {Case{0, 0x4000}, Case{0x4000, 0x8000}, Case{98304, 4096}, Case{99840, 512}}) {
+        for (std::size_t shift : {0u, 1u}) {
+            SCOPED_TRACE(dir + " aligned read at " + std::to_string(c.offset) + " buffer + " + std::to_string(shift));
+            std::memset(base, 0xEE, 0x10000 + 4096);
+            const long long got = linux.readFileUncached(file, c.offset, base + shift, c.length);
+            const long long expected = std::min<long long>(c.length, 100000 - c.offset);
+            ASSERT_EQ(got, expected);
+            EXPECT_TRUE(std::equal(base + shift, base + shift + got, content.begin() + c.offset));
+            // At the end of the file the device may fill the rest of its last sector, but
+            // never beyond the length asked.
+            EXPECT_EQ(base[shift + c.length], 0xEE);
+        }
+    }
 }
 
 TEST(LinuxPlatformFiles, UncachedReadsAtUnalignedOffsetsInTmp) {

@@ -52,6 +52,42 @@ TEST(FuseDrive, UncachedReadsSeeEachNewAnswerAtTheSameOffset)
     }
 }
 
+TEST(FuseDrive, ReadsReachTheDeviceRoundedToItsSectorsOnly)
+{
+    // The drive reports a FAT-like 32 KiB block size; what the reader has to deliver is the
+    // range asked, rounded out to whole 512-byte sectors and no more.
+    ReaderModel reader;
+    TempFuseMount mount(reader);
+    REQUIRE_MOUNT(mount);
+    LinuxPlatform shipped;
+    struct Case { const char* file; long long offset; std::size_t length; long long reaching; };
+    const Case cases[] = {
+        {kDumpFile, 1, 2, 512},
+        {kDumpFile, 511, 2, 1024},
+        {kDumpFile, 100, 1024, 1536},
+        {kDumpFile, 0x4000, 0x4000, 0x4000},
+        {kDumpFile, 0xA000, 0x2000, 0x2000},
+        {kStatusFile, 0, 2, 512},
+        {kStatusFile, 8192, 1024, 1024},
+    };
+    Bytes buffer(0x4000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.offset) + ", " + std::to_string(c.length));
+        const long long before = reader.counters().bytesRead[c.file];
+        ASSERT_EQ(shipped.readFileUncached(mount.path(c.file), c.offset, buffer.data(), c.length),
+                  static_cast<long long>(c.length));
+        EXPECT_EQ(reader.counters().bytesRead[c.file] - before, c.reaching);
+    }
+
+    // Through the drive channel: a 2-byte answer costs the 1024 bytes it always reads.
+    resetDeviceLinkState();
+    setDriveRoot(mount.root());
+    const long long before = reader.counters().bytesRead[kStatusFile];
+    EXPECT_EQ(readStatusFile(0, buffer.data(), 2), 2);
+    EXPECT_EQ(reader.counters().bytesRead[kStatusFile] - before, 1024);
+    resetDeviceLinkState();
+}
+
 TEST(FuseDrive, BusyFlashAnswersEveryReadOfOffsetZeroAfresh)
 {
     SimFixture sim(ReaderConfig{}, false);
@@ -122,7 +158,7 @@ TEST(FuseDrive, DeviceLinkDumpsAGbCartridgeThroughTheMount)
     TempFuseMount mount(sim.reader());
     REQUIRE_MOUNT(mount);
     resetDeviceLinkState();
-    deviceLinkState().driveRoot = mount.root();
+    setDriveRoot(mount.root());
     ASSERT_EQ(initGb(), 512);
     Bytes dump(rom.size());
     for (std::uint32_t bank = 0; bank < 4; ++bank) {

@@ -83,6 +83,57 @@ TEST(SimPlatformHid, ReaderInterfaceAppearsWithItsIdsAndAnswers)
     platform.hidClose(other);
 }
 
+TEST(SimPlatformFaults, MountGoesAwayAndLeavesItsFolder)
+{
+    ReaderModel reader;
+    SimPlatform platform;
+    platform.addReader(reader, "/media/sim0/");
+    platform.addPlainDrive("/media/sim1/", "STICK");
+    const std::uint64_t device = platform.mountedDevice("/media/sim0/");
+    EXPECT_NE(device, 0u);
+    EXPECT_NE(device, platform.mountedDevice("/media/sim1/"));
+    EXPECT_EQ(platform.mountedDevice("/media/"), 0u);
+
+    platform.unmountAfterWrites("/media/sim0/", 2);
+    Bytes packet(512, 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(platform.writeFileThrough("/media/sim0/CMD.CMD", packet.data(), 512), 512);
+    // The third write went to the folder left behind, not to the reader.
+    EXPECT_EQ(platform.mountedDevice("/media/sim0/"), 0u);
+    EXPECT_EQ(platform.filesLeftBehind("/media/sim0/"), std::vector<std::string>{"CMD.CMD"});
+    EXPECT_EQ(reader.counters().transactions + reader.counters().failedCmdWrites, 2);
+    ASSERT_EQ(platform.listRemovableDrives().size(), 1u);
+    Bytes block(1024);
+    EXPECT_EQ(platform.readFileUncached("/media/sim0/K-DRIVER.DMP", 8192, block.data(), 1024), -1);
+    EXPECT_EQ(platform.readFileUncached("/media/sim0/CMD.CMD", 0, block.data(), 1024), 512);
+}
+
+TEST(SimPlatformFaults, ReaderHidThatDoesNotOpenOrAnswersLate)
+{
+    ReaderModel reader(readerWithVersion(310, true));
+    SimPlatform platform;
+    platform.addReader(reader);
+    const std::string path = platform.hidEnumerate().at(0).path;
+    platform.denyReaderHid(true);
+    EXPECT_EQ(platform.hidOpenPath(path), nullptr);
+    platform.denyReaderHid(false);
+    void* handle = platform.hidOpenPath(path);
+    ASSERT_NE(handle, nullptr);
+
+    platform.delayHidAnswerTo(2);
+    std::uint8_t label[65] = {0, 0x11};
+    std::uint8_t id[65] = {0, 0x10};
+    std::uint8_t in[65] = {};
+    EXPECT_EQ(platform.hidWriteReport(handle, label, 65, 100), 65);
+    EXPECT_EQ(platform.hidReadReport(handle, in, 65, 100), 65);
+    EXPECT_EQ(platform.hidWriteReport(handle, id, 65, 100), 65);
+    EXPECT_EQ(platform.hidReadReport(handle, in, 65, 100), 0) << "the answer is late";
+    EXPECT_EQ(platform.hidReadReport(handle, in, 65, 0), 65) << "and waiting afterwards";
+    auto expected = reader.identifier();
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), in + 1));
+    platform.hidClose(handle);
+}
+
 // The shipped device link against the simulated reader, end to end.
 class LinkOnSim : public ::testing::Test {
 protected:

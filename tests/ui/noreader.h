@@ -11,6 +11,7 @@ public:
     ~NoReaderPlatform() override { setPlatform(nullptr); }
 
     std::vector<RemovableDrive> listRemovableDrives() override { return {}; }
+    std::uint64_t mountedDevice(const std::string&) override { return 0; }
     long long readFileUncached(const std::string&, long long, void*, std::size_t) override {
         return -1;
     }

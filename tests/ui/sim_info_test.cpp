@@ -199,6 +199,18 @@ TEST_F(Info, GbaCartridgesAreLookedUpAndPreselected) {
 }
 
 // Over HID the reader has no drive: no volume name, and nothing to initialise it through.
+TEST_F(Info, ReaderThatCannotBeOpenedIsNamed) {
+    sim::ReaderConfig config;
+    config.hidPresent = true;
+    config.drivePresent = false;
+    sim::SimFixture hidOnly(config);
+    hidOnly.platform().denyReaderHid(true);
+    const QStringList lines = pressInfo();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("sim-hid:reader0") && lines[0].contains("udev rule")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "Can not found dump device.");
+}
+
 TEST_F(Info, ReaderFoundOverHidHasNoDrive) {
     sim::ReaderConfig config;
     config.hidPresent = true;

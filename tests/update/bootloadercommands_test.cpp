@@ -21,17 +21,20 @@ using Bytes = std::vector<std::uint8_t>;
 
 const BootloaderEntryMarker kMarker = {0xA1, 0xB2, 0xC3, 0xD4};
 
-// Records HID output reports (report id stripped) and "CMD.CMD" writes; HID reads are
-// answered from a queue and time out when it is empty.
+// Records HID output reports (report id stripped) and "CMD.CMD" writes; each output report
+// takes the next queued answer, and a read for an answer times out when none is waiting.
 class RecordingPlatform : public Platform {
 public:
     std::vector<Bytes> reports;
-    int reads = 0;
+    int reads = 0;  // reads that wait for an answer (a time-out above 0)
     std::deque<Bytes> answers;
+    std::deque<Bytes> waiting;
     std::vector<Bytes> commandFiles;
     Bytes statusFile;  // K-DRIVER.DMP; empty = cannot be opened
+    bool failWrites = false;
 
     std::vector<RemovableDrive> listRemovableDrives() override { return {}; }
+    std::uint64_t mountedDevice(const std::string& root) override { return root == "/reader/" ? 1 : 0; }
     long long readFileUncached(const std::string& path, long long offset, void* dst,
                                std::size_t length) override {
         if (path != "/reader/K-DRIVER.DMP" || statusFile.empty()) return -1;
@@ -41,6 +44,7 @@ public:
     }
     long long writeFileThrough(const std::string& path, const void* src, std::size_t length) override {
         EXPECT_EQ(path, "/reader/CMD.CMD");
+        if (failWrites) return -1;
         const auto* bytes = static_cast<const std::uint8_t*>(src);
         commandFiles.emplace_back(bytes, bytes + length);
         return static_cast<long long>(length);
@@ -55,14 +59,18 @@ public:
     int hidWriteReport(void*, const std::uint8_t* data, std::size_t length, int) override {
         EXPECT_EQ(data[0], 0);
         reports.emplace_back(data + 1, data + length);
+        if (!answers.empty()) {
+            waiting.push_back(answers.front());
+            answers.pop_front();
+        }
         return static_cast<int>(length);
     }
-    int hidReadReport(void*, std::uint8_t* data, std::size_t length, int) override {
-        ++reads;
-        if (answers.empty()) return 0;
+    int hidReadReport(void*, std::uint8_t* data, std::size_t length, int timeoutMs) override {
+        if (timeoutMs > 0) ++reads;
+        if (waiting.empty()) return 0;
         data[0] = 0;
-        std::copy(answers.front().begin(), answers.front().end(), data + 1);
-        answers.pop_front();
+        std::copy(waiting.front().begin(), waiting.front().end(), data + 1);
+        waiting.pop_front();
         return static_cast<int>(length);
     }
     void sleepMs(int) override {}
@@ -83,7 +91,7 @@ protected:
         ASSERT_EQ(hidOpenDevices(1, kReaderVendorId, kReaderProductId, -1, -1), 1);
         deviceLinkState().hidMode = true;
     }
-    void useDrive() { deviceLinkState().driveRoot = "/reader/"; }
+    void useDrive() { setDriveRoot("/reader/"); }
 
     RecordingPlatform os;
 };
@@ -254,6 +262,10 @@ TEST_F(BootloaderCommands, DriveChecksumAnswer) {
     os.statusFile[0] = 0x84;
     os.statusFile[1] = 0xC0;
     EXPECT_EQ(pageChecksum(0x08004000), 0xC084u);
+    // The request never reached the reader: its last answer belongs to another page.
+    os.failWrites = true;
+    EXPECT_EQ(pageChecksum(0x08004400), 0u);
+    os.failWrites = false;
     os.statusFile.clear();
     EXPECT_EQ(pageChecksum(0x08004000), 0u);
 }

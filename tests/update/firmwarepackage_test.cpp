@@ -130,6 +130,49 @@ TEST(FirmwarePackage, RefusesBadPackages) {
     }
 }
 
+// A package built from this image with matching tables, as a careless maker would.
+QByteArray packageOf(const std::vector<std::uint8_t>& image) {
+    FirmwareData data = syntheticFirmware();
+    data.firmwareImage = image;
+    computePageTables(data);
+    return encodeFirmwarePackage(data);
+}
+
+TEST(FirmwarePackage, RefusesImagesThatCannotBeTheApplication) {
+    struct Case { const char* name; std::uint32_t stack; std::uint32_t reset; const char* problem; };
+    const Case cases[] = {
+        {"a 16 KiB part", 0x20004000, 0x080040C1, nullptr},
+        {"a 6 KiB part", 0x20001800, 0x08004001, nullptr},
+        {"stack at the top of the range", 0x20010000, 0x08013FFF, nullptr},
+        {"stack pointer at the start of RAM", 0x20000000, 0x080040C1, "stack pointer 0x20000000"},
+        {"stack pointer above the range", 0x20010004, 0x080040C1, "stack pointer 0x20010004"},
+        {"stack pointer in flash", 0x08010000, 0x080040C1, "stack pointer 0x08010000"},
+        {"stack pointer erased", 0xFFFFFFFF, 0x080040C1, "stack pointer 0xffffffff"},
+        {"stack pointer zero", 0, 0x080040C1, "stack pointer 0x00000000"},
+        {"reset handler not Thumb", 0x20004000, 0x080040C0, "reset handler 0x080040c0"},
+        {"reset handler in the bootloader", 0x20004000, 0x08000101, "reset handler 0x08000101"},
+        {"reset handler past the image", 0x20004000, 0x08014001, "reset handler 0x08014001"},
+        {"reset handler erased", 0x20004000, 0xFFFFFFFF, "reset handler 0xffffffff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> image = test::syntheticImage();
+        test::putWord(image, 0, c.stack);
+        test::putWord(image, 4, c.reset);
+        FirmwareData out;
+        QString problem;
+        EXPECT_EQ(decodeFirmwarePackage(packageOf(image), out, problem), c.problem == nullptr);
+        if (c.problem) {
+            EXPECT_TRUE(problem.contains(QLatin1String(c.problem))) << problem.toStdString();
+        }
+    }
+    FirmwareData out;
+    QString problem;
+    EXPECT_FALSE(decodeFirmwarePackage(packageOf(std::vector<std::uint8_t>(kFirmwareImageSize, 0xFF)),
+                                       out, problem));
+    EXPECT_TRUE(problem.contains("blank")) << problem.toStdString();
+}
+
 TEST(FirmwarePackage, LoadsFromFile) {
     test::InstalledPackage package;
     FirmwareData out;
@@ -181,6 +224,17 @@ TEST(FwPack, BuildsAPackageTheProgramAccepts) {
     EXPECT_EQ(run({imagePath, "5E71C0", dir.filePath("bad.ctfw")}), 1);
     EXPECT_EQ(run({imagePath, "5E71C09B", dir.filePath("bad.ctfw"), "ZMK_PCB02_FW309"}), 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("bad.ctfw")));
+
+    // An image that would leave the reader without an application is not packed.
+    for (const std::uint8_t fill : {0xFF, 0x00}) {
+        SCOPED_TRACE(int{fill});
+        QFile blank(imagePath);
+        ASSERT_TRUE(blank.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        blank.write(QByteArray(static_cast<int>(kFirmwareImageSize), static_cast<char>(fill)));
+        blank.close();
+        EXPECT_EQ(run({imagePath, "5E71C09B", dir.filePath("bad.ctfw")}), 1);
+        EXPECT_FALSE(QFile::exists(dir.filePath("bad.ctfw")));
+    }
 }
 
 }  // namespace

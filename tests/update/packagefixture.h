@@ -17,8 +17,13 @@ inline const BootloaderEntryMarker kTestMarker = {0x5E, 0x71, 0xC0, 0x9B};
 
 inline bool erasedInCarriedData(std::size_t page) { return page >= 22 && page <= 47; }
 
+inline void putWord(std::vector<std::uint8_t>& image, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 // Every byte depends on its page and offset, so a page written to the wrong place or a
-// byte left masked changes a checksum.
+// byte left masked changes a checksum. It opens with the vector table of an application
+// with 16 KiB of RAM whose reset handler lies in its first page.
 inline std::vector<std::uint8_t> syntheticImage() {
     std::vector<std::uint8_t> image(kFirmwareImageSize, 0xFF);
     for (std::size_t k = 0; k < kFirmwarePageCount; ++k) {
@@ -27,6 +32,8 @@ inline std::vector<std::uint8_t> syntheticImage() {
             image[k * kFirmwarePageSize + i] = static_cast<std::uint8_t>(k * 37 + i * 13 + (i >> 8));
         }
     }
+    putWord(image, 0, 0x20004000);
+    putWord(image, 4, 0x080040C1);
     return image;
 }
 

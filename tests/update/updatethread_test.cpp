@@ -244,8 +244,12 @@ TEST_P(UpdateFlow, ApplicationLabels) {
         {"ZMK_F072_FW309", "Not support your device: ZMK_F072_FW309", 0},
         {"ZMK_PCB02_FW", "Not support your device: ZMK_PCB02_FW", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
+    // None of these needs the package: the same answers without one.
+    for (int run = 0; run < 2 * static_cast<int>(cases.size()); ++run) {
+        const Case& c = cases[static_cast<std::size_t>(run) % cases.size()];
+        const bool withPackage = run < static_cast<int>(cases.size());
+        SCOPED_TRACE(std::string(c.label) + (withPackage ? "" : ", no package file"));
+        if (!withPackage) package_.remove();
         startReader({}, c.label);
         const Signals s = runUpdate();
         EXPECT_EQ(s.logs, (std::vector<std::string>{"Start Update firmware.",
@@ -313,6 +317,38 @@ TEST_P(UpdateFlow, BootloaderLabels) {
     }
 }
 
+TEST_F(HidUpdate, AnswerAfterItsTimeOutDoesNotShiftTheOthers) {
+    // Output reports: two per search and the reboot before the first erase (6), then the
+    // checksum of page 63 (7), its erase (8), the first of its 19 pieces (9), its check (28)
+    // and the checksum of page 62 (29). A late checksum reads 0, so that page is rewritten.
+    for (const long late : {6L, 7L, 9L, 29L}) {
+        SCOPED_TRACE(late);
+        startReader({});
+        sim_->platform().delayHidAnswerTo(late);
+        const Signals s = runUpdate();
+        expectEnd(s, 1, {100, 100});
+        EXPECT_EQ(boot_->flash(), test::syntheticImage());
+        EXPECT_FALSE(boot_->inBootloader());
+    }
+}
+
+TEST_F(HidUpdate, ReaderThatCannotBeOpenedIsNamedBeforeNotFound) {
+    startReader({});
+    sim_->platform().denyReaderHid(true);
+    const Signals s = runUpdate();
+    ASSERT_EQ(s.logs.size(), 3u);
+    EXPECT_EQ(s.logs[0], "Start Update firmware.");
+    EXPECT_NE(s.logs[1].find("sim-hid:reader0"), std::string::npos) << s.logs[1];
+    EXPECT_NE(s.logs[1].find("udev rule"), std::string::npos) << s.logs[1];
+    EXPECT_EQ(s.logs[2], "Can not found dump device.");
+    expectEnd(s, 0, {1, 1});
+
+    sim_->platform().denyReaderHid(false);
+    const Signals found = runUpdate();
+    EXPECT_EQ(found.logs[1], "Device: ZMK_PCB02_FW309");
+    expectEnd(found, 1, {100, 100});
+}
+
 TEST_F(HidUpdate, ReaderThatStopsAnswering) {
     startReader({});
     sim::ReaderFaults faults;
@@ -378,6 +414,12 @@ TEST_F(HidUpdate, LinesAreTranslatedInTheUpdateThreadContext) {
 TEST_P(UpdateFlow, BadPackageStopsBeforeTheReader) {
     struct Case { const char* name; std::function<void()> spoil; const char* problem; };
     const std::vector<Case> cases = {
+        {"blank image with matching tables", [this] {
+             FirmwareData blank = test::syntheticFirmware();
+             blank.firmwareImage.assign(kFirmwareImageSize, 0xFF);
+             computePageTables(blank);
+             package_.write(encodeFirmwarePackage(blank));
+         }, "blank"},
         {"no file", [this] { package_.remove(); }, "does not exist"},
         {"short file", [this] { package_.write(encodeFirmwarePackage(test::syntheticFirmware()).left(4096)); },
          "4096 bytes"},
@@ -392,11 +434,16 @@ TEST_P(UpdateFlow, BadPackageStopsBeforeTheReader) {
         startReader({});
         c.spoil();
         const Signals s = runUpdate();
-        ASSERT_EQ(s.logs.size(), 2u);
-        EXPECT_NE(s.logs[1].find(package_.path().toStdString()), std::string::npos) << s.logs[1];
-        EXPECT_NE(s.logs[1].find(c.problem), std::string::npos) << s.logs[1];
+        ASSERT_EQ(s.logs.size(), 3u);
+        EXPECT_EQ(s.logs[1], "Device: ZMK_PCB02_FW309");
+        EXPECT_NE(s.logs[2].find(package_.path().toStdString()), std::string::npos) << s.logs[2];
+        EXPECT_NE(s.logs[2].find(c.problem), std::string::npos) << s.logs[2];
         expectEnd(s, 0, {1, 1});
-        EXPECT_EQ(reader().counters().transactions + reader().counters().hidOutputReports, 0);
+        // Nothing beyond the search reaches the reader: it stays in its application.
+        EXPECT_EQ(reader().counters().hidOutputReports, hid() ? 2 : 0);
+        EXPECT_EQ(reader().counters().transactions, hid() ? 0 : 1);
+        EXPECT_FALSE(boot_->inBootloader());
+        EXPECT_EQ(boot_->flash(), oldFirmware());
     }
 }
 

@@ -94,6 +94,9 @@ public:
     std::vector<RemovableDrive> listRemovableDrives() override {
         return timed([&] { return inner_.listRemovableDrives(); });
     }
+    std::uint64_t mountedDevice(const std::string& root) override {
+        return timed([&] { return inner_.mountedDevice(root); });
+    }
     long long readFileUncached(const std::string& path, long long offset, void* dst,
                                std::size_t length) override {
         return timed([&] { return inner_.readFileUncached(path, offset, dst, length); });
