@@ -8,6 +8,6 @@ if(TARGET squirrel AND TARGET cartrex_link)
     ${CMAKE_CURRENT_SOURCE_DIR}/natives.cpp
   )
   target_include_directories(cartrex_worker PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(cartrex_worker PUBLIC cartrex_enginecore cartrex_link squirrel Qt5::Core)
+  target_link_libraries(cartrex_worker PUBLIC cartrex_enginecore cartrex_ident cartrex_link squirrel Qt5::Core)
   cartrex_warnings(cartrex_worker)
 endif()

@@ -147,6 +147,47 @@ TEST_P(GbSave, DumpsAndWritesBack) {
     EXPECT_EQ(expectedDump(c, after), heldPart(c, fresh, keptSize));
 }
 
+// A header damaged on its way from the cartridge: the file is still saved as read, but a
+// warning that the dump is probably bad comes right before the result.
+TEST_F(EngineTest, DumpWithABadHeaderChecksumWarnsAndKeepsWhatWasRead) {
+    const char* const warning =
+        "Warning: the header checksum of the dumped ROM is wrong, so the dump is probably bad "
+        "(dirty contacts or a loose cartridge). Clean the contacts, reseat the cartridge and "
+        "dump again.";
+    sim::GbHeaderFields fields;
+    fields.cartType = 0x19;
+    const std::vector<std::uint8_t> rom = sim::makeGbRom(0x40000, fields);
+    const struct {
+        const char* name;
+        bool inserted;
+        std::size_t offset, length;  // damaged bytes of the first bank's read
+        std::uint8_t mask;
+    } cases[] = {
+        {"title byte", true, 0x134, 1, 0x04},
+        {"checksum byte", true, 0x14D, 1, 0x80},
+        {"whole header stuck bit", true, 0x100, 0x50, 0x01},
+        {"empty slot", false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        install();
+        auto cart = std::make_shared<sim::MgbaGbCartridge>(rom);
+        if (c.inserted)
+            reader().insertGb(cart);
+        reader().setAnswerCorruption({sim::kDumpFile, 1, c.offset, c.length, c.mask});
+        const QString file = path("dump.gb");
+        auto rec = run({GbReadRom, "gb_mbc5.nut", file, static_cast<int>(rom.size())});
+        EXPECT_EQ(rec->result(), ResultSuccess);
+        EXPECT_TRUE(rec->endsWithCompletion());
+        EXPECT_EQ(rec->logs(), (QStringList{"Start dump rom...", "Dump rom finish.", warning}));
+        std::vector<std::uint8_t> read = c.inserted ? rom : std::vector<std::uint8_t>(rom.size(), 0xFF);
+        for (std::size_t i = c.offset; i < c.offset + c.length; ++i)
+            read[i] ^= c.mask;
+        EXPECT_TRUE(readFile(file) == toBytes(read));
+        EXPECT_EQ(cart->romContents(), rom);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, GbRomDump, ::testing::ValuesIn(kGbCases),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Scripts, GbSave, ::testing::ValuesIn(casesWithSave()),
