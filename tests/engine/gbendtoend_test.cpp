@@ -41,6 +41,10 @@ const GbCase kGbCases[] = {
     {"mbc2", "gb_mbc2.nut", 0x06, 0x40000, 0x00, 0x200, SaveForm::Nibbles},
     {"mbc3", "gb_mbc3.nut", 0x13, 0x200000, 0x03, 0x8000, SaveForm::Bytes},
     {"mbc5", "gb_mbc5.nut", 0x1B, 0x800000, 0x04, 0x20000, SaveForm::Bytes},
+    // Controllers that share the MBC5 script: one ROM bank register over 0x2000-0x3FFF.
+    {"huc1", "gb_mbc5.nut", 0xFF, 0x80000, 0x03, 0x8000, SaveForm::Bytes},
+    {"huc3", "gb_mbc5.nut", 0xFE, 0x100000, 0x03, 0x8000, SaveForm::Bytes},
+    {"pocket_camera", "gb_mbc5.nut", 0xFC, 0x100000, 0x04, 0x20000, SaveForm::Bytes},
     {"mbc7", "gb_mbc7.nut", 0x22, 0x100000, 0x00, 0x200, SaveForm::None},
     {"tama5", "gb_tama5.nut", 0xFD, 0x80000, 0x00, 0x200, SaveForm::Tama5},
 };
