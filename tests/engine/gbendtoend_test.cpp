@@ -151,6 +151,92 @@ TEST_P(GbSave, DumpsAndWritesBack) {
     EXPECT_EQ(expectedDump(c, after), heldPart(c, fresh, keptSize));
 }
 
+// An MBC1 cartridge keeps its registers between runs: a run that failed after selecting a
+// high bank in banking mode 1 leaves bank 0x20, 0x40 or 0x60 showing where bank 0 belongs.
+TEST_F(EngineTest, Mbc1LeftInAnyStateDumpsAndWritesRight) {
+    struct Write { std::uint16_t address; std::uint8_t value; };
+    const struct {
+        const char* name;
+        std::vector<Write> left;
+    } states[] = {
+        {"mode 1, upper bits 2", {{0x6000, 1}, {0x4000, 2}}},
+        {"mode 1, upper bits 1, bank 5", {{0x6000, 1}, {0x4000, 1}, {0x2000, 5}}},
+        {"mode 1, RAM bank 3, RAM disabled", {{0x0000, 0x00}, {0x6000, 1}, {0x4000, 3}}},
+    };
+    sim::GbHeaderFields fields;
+    fields.cartType = 0x03;
+    fields.ramCode = 0x03;
+    const std::vector<std::uint8_t> rom = sim::makeGbRom(0x200000, fields);
+    const std::vector<std::uint8_t> kept = randomBytes(0x8000, 21);
+    const std::vector<std::uint8_t> fresh = randomBytes(0x8000, 22);
+    const QString source = path("fresh.sav");
+    writeFile(source, toBytes(fresh));
+    for (const auto& state : states) {
+        for (int operation : {GbReadRom, GbReadRam, GbWriteRam}) {
+            SCOPED_TRACE(std::string(state.name) + ", operation " + std::to_string(operation));
+            install();
+            auto cart = std::make_shared<sim::MgbaGbCartridge>(rom, sim::GbMbc::Auto, kept);
+            for (const Write& w : state.left)
+                cart->write(w.address, w.value);
+            reader().insertGb(cart);
+            const QString file = operation == GbWriteRam ? source : path("out.bin");
+            auto rec = run({operation, "gb_mbc1.nut", file, static_cast<int>(rom.size()), 0x8000});
+            ASSERT_EQ(rec->result(), ResultSuccess) << rec->logs().join('|').toStdString();
+            if (operation == GbReadRom)
+                EXPECT_TRUE(readFile(file) == toBytes(rom));
+            else if (operation == GbReadRam)
+                EXPECT_TRUE(readFile(file) == toBytes(kept));
+            else
+                EXPECT_EQ(cart->saveContents(), fresh);
+        }
+    }
+}
+
+// A size the script's controller cannot reach would end in a file of repeated banks, of
+// zeros, or of clock registers: the script refuses it and the user's file stays as it was.
+TEST_F(EngineTest, SizesBeyondTheControllerAreRefused) {
+    const struct {
+        const char* script;
+        std::uint8_t cartType;
+        int operation;
+        int romSize, ramSize;
+        const char* error;
+    } cases[] = {
+        {"gb_mbc0.nut", 0x0B, GbReadRom, 0x10000, 0,
+         "a cartridge without a memory controller holds at most 32 KiB of ROM: choose the "
+         "cartridge's memory controller (MBC) in Settings"},
+        {"gb_mbc1.nut", 0x01, GbReadRom, 0x400000, 0, "holds at most 2 MiB of ROM"},
+        {"gb_mbc2.nut", 0x05, GbReadRom, 0x80000, 0, "holds at most 256 KiB of ROM"},
+        {"gb_mbc3.nut", 0x13, GbReadRom, 0x800000, 0, "holds at most 4 MiB of ROM"},
+        {"gb_mbc3.nut", 0x13, GbReadRam, 0x200000, 0x20000, "at most 64 KiB of save RAM"},
+        {"gb_mbc3.nut", 0x13, GbWriteRam, 0x200000, 0x20000, "at most 64 KiB of save RAM"},
+        {"gb_mbc7.nut", 0x22, GbReadRom, 0x400000, 0, "holds at most 2 MiB of ROM"},
+    };
+    const QByteArray earlier(0x20000, '\x5A');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " " + c.error);
+        install();
+        sim::GbHeaderFields fields;
+        fields.cartType = c.cartType;
+        fields.ramCode = 0x03;
+        auto cart = std::make_shared<sim::MgbaGbCartridge>(sim::makeGbRom(0x40000, fields));
+        const std::vector<std::uint8_t> save = cart->saveContents();
+        reader().insertGb(cart);
+        const QString file = path("file.bin");
+        writeFile(file, earlier);
+        auto rec = run({c.operation, c.script, file, c.romSize, c.ramSize});
+        EXPECT_EQ(rec->result(), ResultFailure);
+        EXPECT_TRUE(rec->endsWithCompletion());
+        const QStringList logs = rec->logs();
+        EXPECT_TRUE(std::any_of(logs.begin(), logs.end(),
+                                [&](const QString& l) { return l.contains(c.error); }))
+            << logs.join('|').toStdString();
+        EXPECT_EQ(logs.last(), "script_dump_execute error.");
+        EXPECT_TRUE(readFile(file) == earlier);
+        EXPECT_EQ(cart->saveContents(), save);
+    }
+}
+
 // A header damaged on its way from the cartridge: the file is still saved as read, but a
 // warning that the dump is probably bad comes right before the result.
 TEST_F(EngineTest, DumpWithABadHeaderChecksumWarnsAndKeepsWhatWasRead) {
