@@ -4,6 +4,9 @@
 const BANK_SIZE = 0x4000;
 const RAM_BANK_SIZE = 0x2000;
 const ROM_MAX = 0x200000;  // seven bank bits
+// Every byte the reader programs at 0x4000-0x5FFF also lands in the upper bank bits, so a
+// flash chip is written right only as far as the five lower bits reach.
+const FLASH_MAX = 0x80000;
 
 flash_wide <- 0;
 
@@ -68,10 +71,16 @@ function save_write(d, ram_size, unused) {
     reset_banks(d);
 }
 
+function check_flash_size(rom_size) {
+    if (rom_size > FLASH_MAX)
+        throw "an MBC1 flash cartridge can be written up to 512 KiB: the bytes written at " +
+              "0x4000-0x5FFF also change its upper bank bits";
+}
+
 // Flash cartridges with an MBC1-style mapper. The unlock addresses depend on the chip's
 // width: a 16-bit chip in byte mode sees them shifted by one bit.
 function cpu_erase(d, rom_size, flash16) {
-    check_rom_size(rom_size);
+    check_flash_size(rom_size);
     ::flash_wide = flash16;
     reset_banks(d);
     if (flash16)
@@ -83,7 +92,7 @@ function cpu_erase(d, rom_size, flash16) {
 }
 
 function cpu_flash(d, rom_size, unused) {
-    check_rom_size(rom_size);
+    check_flash_size(rom_size);
     rom_flash_cfg(d, ::flash_wide);
     reset_banks(d);
     rom_write(d, 0x0000, min_of(rom_size, BANK_SIZE));

@@ -283,39 +283,41 @@ INSTANTIATE_TEST_SUITE_P(Scripts, GbRomDump, ::testing::ValuesIn(kGbCases),
 INSTANTIATE_TEST_SUITE_P(Scripts, GbSave, ::testing::ValuesIn(casesWithSave()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Flash cartridges: the 8-bit chip (unlock 0x555/0x2AA, packet 02 0E) and the 16-bit one in
-// byte mode (0xAAA/0x555, 02 0F). Written through the script, read back two ways. The MBC1
-// and MBC3 scripts drive the same MBC5-style board for the few banks they share with it.
+// Flash cartridges: the 8-bit chips (unlock 0x555/0x2AA, packet 02 0E) and the 16-bit ones
+// in byte mode (0xAAA/0x555, 02 0F), each script on a board wired like its own controller.
+// Written through the script, compared with the whole chip, and dumped back.
 struct FlashCase {
     const char* name;
     const char* script;
     sim::FlashChipInfo (*chip)();
+    sim::FlashBoardMapper mapper;
     int flash16;
     std::uint8_t opcode;
+    std::size_t imageSize;  // not always a whole number of banks: a short last bank too
 };
 void PrintTo(const FlashCase& c, std::ostream* os) { *os << c.name; }
 
 const FlashCase kFlashCases[] = {
-    {"mbc5_chip8", "gb_mbc5.nut", sim::flash8bit2M, 0, 0x0E},
-    {"mbc5_chip16", "gb_mbc5.nut", sim::flash16bit4M, 1, 0x0F},
-    {"mbc3_chip8", "gb_mbc3.nut", sim::flash8bit2M, 0, 0x0E},
-    {"mbc1_chip16", "gb_mbc1.nut", sim::flash16bit4M, 1, 0x0F},
+    {"mbc5_chip8", "gb_mbc5.nut", sim::flash8bit2M, sim::FlashBoardMapper::Mbc5, 0, 0x0E, 0xF123},
+    {"mbc5_chip16", "gb_mbc5.nut", sim::flash16bit8M, sim::FlashBoardMapper::Mbc5, 1, 0x0F, 0x800000},
+    {"mbc3_chip8", "gb_mbc3.nut", sim::flash8bit2M, sim::FlashBoardMapper::Mbc3, 0, 0x0E, 0x200000},
+    {"mbc3_chip16", "gb_mbc3.nut", sim::flash16bit4M, sim::FlashBoardMapper::Mbc3, 1, 0x0F, 0x1F1234},
+    {"mbc1_chip8", "gb_mbc1.nut", sim::flash8bit512K, sim::FlashBoardMapper::Mbc1, 0, 0x0E, 0x80000},
+    // MBC1's 16-bit unlock on a board whose banking agrees with MBC1's below bank 0x20.
+    {"mbc1_chip16", "gb_mbc1.nut", sim::flash16bit4M, sim::FlashBoardMapper::Mbc5, 1, 0x0F, 0xF123},
 };
 
 class GbFlashWrite : public EngineTest, public ::testing::WithParamInterface<FlashCase> {};
 
 TEST_P(GbFlashWrite, FlashEqualsFileAndDumpsBack) {
     const FlashCase& c = GetParam();
-    auto cart = std::make_shared<sim::GbFlashCartridge>(c.chip(), randomBytes(c.chip().size, 3));
+    auto cart = std::make_shared<sim::GbFlashCartridge>(c.chip(), randomBytes(c.chip().size, 3),
+                                                        c.mapper);
     reader().insertGb(cart);
     sim::GbHeaderFields fields;
     fields.cartType = 0x19;
-    // Not a whole number of banks, so the last, short bank is exercised too.
-    const std::vector<std::uint8_t> image = [&] {
-        auto rom = sim::makeGbRom(0x100000, fields);
-        rom.resize(0xF123);
-        return rom;
-    }();
+    std::vector<std::uint8_t> image = randomBytes(c.imageSize, 4);
+    sim::writeGbHeader(image, fields);
     const QString file = path("image.gb");
     writeFile(file, toBytes(image));
 
@@ -333,17 +335,37 @@ TEST_P(GbFlashWrite, FlashEqualsFileAndDumpsBack) {
     EXPECT_EQ(reader().counters().packetCount(0x02, c.opcode), packets);
     EXPECT_EQ(reader().counters().packetCount(0x02, c.opcode ^ 1), 0);
     EXPECT_TRUE(cart->chip().badSequences().empty());
+    EXPECT_EQ(reader().counters().flashProgramFailures, 0);
     const std::vector<std::uint8_t> flash = cart->romContents();
     ASSERT_GE(flash.size(), image.size());
+
     EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
     EXPECT_TRUE(std::all_of(flash.begin() + image.size(), flash.end(),
                             [](std::uint8_t b) { return b == 0xFF; }));
 
     const QString dump = path("dump.gb");
-    auto back = run({GbReadRom, "gb_mbc5.nut", dump, 0x100000});
+    auto back = run({GbReadRom, c.script, dump, static_cast<int>(image.size())});
     ASSERT_EQ(back->result(), ResultSuccess);
-    const QByteArray dumped = readFile(dump);
-    EXPECT_TRUE(dumped.left(static_cast<int>(image.size())) == toBytes(image));
+    EXPECT_TRUE(readFile(dump) == toBytes(image));
+}
+
+// On an MBC1 board every byte programmed at 0x4000-0x5FFF also sets the upper bank bits, so
+// an image that needs them would land scattered over the chip: refused before the erase.
+TEST_F(EngineTest, Mbc1FlashImageAbove512KiBIsRefused) {
+    auto cart = std::make_shared<sim::GbFlashCartridge>(
+        sim::flash8bit2M(), std::vector<std::uint8_t>(), sim::FlashBoardMapper::Mbc1);
+    reader().insertGb(cart);
+    const QString file = path("image.gb");
+    writeFile(file, toBytes(randomBytes(0x80001, 6)));
+    auto rec = run({GbWriteFlash, "gb_mbc1.nut", file, 0x800000, 0, 0, 0});
+    EXPECT_EQ(rec->result(), ResultFailure);
+    EXPECT_TRUE(rec->endsWithCompletion());
+    const QStringList logs = rec->logs();
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const QString& l) {
+        return l.contains("an MBC1 flash cartridge can be written up to 512 KiB");
+    })) << logs.join('|').toStdString();
+    EXPECT_EQ(cart->chip().chipErases(), 0);
+    EXPECT_EQ(cart->chip().bytesProgrammed(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, GbFlashWrite, ::testing::ValuesIn(kFlashCases),
