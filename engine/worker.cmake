@@ -1,13 +1,10 @@
-# The cartridge worker with its script host and natives. Needs the script engine and the
-# device link; until both exist the rest of the tree still configures without it.
-if(TARGET squirrel AND TARGET cartrex_link)
-  add_library(cartrex_worker STATIC
-    ${CMAKE_CURRENT_SOURCE_DIR}/famicomthread.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/famicomthread.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/scripthost.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/natives.cpp
-  )
-  target_include_directories(cartrex_worker PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(cartrex_worker PUBLIC cartrex_enginecore cartrex_ident cartrex_link squirrel Qt5::Core)
-  cartrex_warnings(cartrex_worker)
-endif()
+# The cartridge worker with its script host and natives.
+add_library(cartrex_worker STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/famicomthread.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/famicomthread.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/scripthost.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/natives.cpp
+)
+target_include_directories(cartrex_worker PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(cartrex_worker PUBLIC cartrex_enginecore cartrex_ident cartrex_link squirrel Qt5::Core)
+cartrex_warnings(cartrex_worker)

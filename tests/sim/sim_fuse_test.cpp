@@ -14,11 +14,12 @@ namespace {
 
 using test::Bytes;
 
-#define MOUNT_OR_SKIP(mount)                                              \
-    do {                                                                  \
-        if (!(mount).ok()) {                                              \
-            GTEST_SKIP() << "FUSE drive not available: " << (mount).whyNot(); \
-        }                                                                 \
+// These tests were asked for (CARTREX_FUSE_TESTS): a drive that cannot mount is a failure, not a
+// skip, so a machine without /dev/fuse cannot pass with fewer tests.
+#define REQUIRE_MOUNT(mount)                                                          \
+    do {                                                                              \
+        ASSERT_TRUE((mount).ok()) << "FUSE drive not available: " << (mount).whyNot() \
+                                  << " (configure with -DCARTREX_FUSE_TESTS=OFF where there is no /dev/fuse)"; \
     } while (0)
 
 long long sendThrough(LinuxPlatform& shipped, const TempFuseMount& mount, std::vector<Bytes> packets)
@@ -34,7 +35,7 @@ TEST(FuseDrive, UncachedReadsSeeEachNewAnswerAtTheSameOffset)
 {
     ReaderModel reader;
     TempFuseMount mount(reader);
-    MOUNT_OR_SKIP(mount);
+    REQUIRE_MOUNT(mount);
     LinuxPlatform shipped;
     Bytes block(1024);
     ASSERT_EQ(shipped.readFileUncached(mount.path(kStatusFile), 8192, block.data(), 1024), 1024);
@@ -57,7 +58,7 @@ TEST(FuseDrive, BusyFlashAnswersEveryReadOfOffsetZeroAfresh)
     GbFlashCartridge& cart = sim.insertGbFlash(GbFlashChip::Flash8bit2M, Bytes(0x100, 0));
     cart.chip().setEraseStatusReads(4);
     TempFuseMount mount(sim.reader());
-    MOUNT_OR_SKIP(mount);
+    REQUIRE_MOUNT(mount);
     LinuxPlatform shipped;
     std::vector<Bytes> erase = {test::packet(0xF0, 0x02)};
     const std::pair<unsigned, std::uint8_t> steps[] = {{0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0x80},
@@ -87,7 +88,7 @@ TEST(FuseDrive, CommandWriteRunsOnceBeforeTheWriteReturns)
     SimFixture sim(ReaderConfig{}, false);
     sim.insertFlatGb(makeTaggedRom(0x8000), Bytes(0x2000, 0));
     TempFuseMount mount(sim.reader());
-    MOUNT_OR_SKIP(mount);
+    REQUIRE_MOUNT(mount);
     LinuxPlatform shipped;
     // 600 packets: larger than one FUSE write request, still one transaction, in order.
     std::vector<Bytes> packets = {test::packet(0xF0, 0x02)};
@@ -119,7 +120,7 @@ TEST(FuseDrive, DeviceLinkDumpsAGbCartridgeThroughTheMount)
     Bytes rom = makeGbRom(0x10000, {0x19, 0x00});
     sim.insertGb(GbMbc::Auto, rom);
     TempFuseMount mount(sim.reader());
-    MOUNT_OR_SKIP(mount);
+    REQUIRE_MOUNT(mount);
     resetDeviceLinkState();
     deviceLinkState().driveRoot = mount.root();
     ASSERT_EQ(initGb(), 512);

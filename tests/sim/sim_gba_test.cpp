@@ -38,7 +38,7 @@ TEST(GbaRomBus, RealRomsReadBackThroughTheReader)
 {
     for (const char* name : {"jsmolka_arm.gba", "fuzzarm_THUMB_Any.gba", "nba_hw-test_haltcnt.gba"}) {
         SCOPED_TRACE(name);
-        Bytes rom = readFileBytes(std::string(CARTREX_SHARED_DIR) + "/data/roms/" + name);
+        Bytes rom = readFileBytes(std::string(CARTREX_ROMS_DIR) + "/" + name);
         ASSERT_FALSE(rom.empty());
         SimFixture sim(ReaderConfig{}, false);
         sim.insertGba(rom);

@@ -317,7 +317,7 @@ struct ManifestRow {
 
 std::vector<ManifestRow> manifest()
 {
-    std::ifstream in(std::string(CARTREX_SHARED_DIR) + "/data/roms/MANIFEST.tsv");
+    std::ifstream in(std::string(CARTREX_ROMS_DIR) + "/MANIFEST.tsv");
     std::vector<ManifestRow> rows;
     std::string line;
     std::getline(in, line);
@@ -354,7 +354,7 @@ TEST(GbCartRealRoms, HomebrewRomsDumpBackByteForByte)
         if (row.platform != "GB" && row.platform != "GBC")
             continue;
         SCOPED_TRACE(row.file);
-        Bytes rom = readFileBytes(std::string(CARTREX_SHARED_DIR) + "/data/roms/" + row.file);
+        Bytes rom = readFileBytes(std::string(CARTREX_ROMS_DIR) + "/" + row.file);
         ASSERT_FALSE(rom.empty());
         MgbaGbCartridge cart(rom);
         GbMbc mbc = mbcOfType(row.cartType);

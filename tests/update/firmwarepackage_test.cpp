@@ -155,7 +155,6 @@ TEST(FirmwarePackage, MaskTwiceRestores) {
     EXPECT_EQ(image, test::syntheticImage());
 }
 
-#ifdef CARTREX_FWPACK
 TEST(FwPack, BuildsAPackageTheProgramAccepts) {
     QTemporaryDir dir;
     const QString imagePath = dir.filePath("image.bin");
@@ -183,7 +182,6 @@ TEST(FwPack, BuildsAPackageTheProgramAccepts) {
     EXPECT_EQ(run({imagePath, "5E71C09B", dir.filePath("bad.ctfw"), "ZMK_PCB02_FW309"}), 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("bad.ctfw")));
 }
-#endif
 
 }  // namespace
 }  // namespace cartrex
