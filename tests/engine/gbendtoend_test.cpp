@@ -228,9 +228,7 @@ TEST_F(EngineTest, SizesBeyondTheControllerAreRefused) {
         EXPECT_EQ(rec->result(), ResultFailure);
         EXPECT_TRUE(rec->endsWithCompletion());
         const QStringList logs = rec->logs();
-        EXPECT_TRUE(std::any_of(logs.begin(), logs.end(),
-                                [&](const QString& l) { return l.contains(c.error); }))
-            << logs.join('|').toStdString();
+        EXPECT_TRUE(logs.join('\n').contains(c.error)) << logs.join('|').toStdString();
         EXPECT_EQ(logs.last(), "script_dump_execute error.");
         EXPECT_TRUE(readFile(file) == earlier);
         EXPECT_EQ(cart->saveContents(), save);
@@ -360,10 +358,8 @@ TEST_F(EngineTest, Mbc1FlashImageAbove512KiBIsRefused) {
     auto rec = run({GbWriteFlash, "gb_mbc1.nut", file, 0x800000, 0, 0, 0});
     EXPECT_EQ(rec->result(), ResultFailure);
     EXPECT_TRUE(rec->endsWithCompletion());
-    const QStringList logs = rec->logs();
-    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const QString& l) {
-        return l.contains("an MBC1 flash cartridge can be written up to 512 KiB");
-    })) << logs.join('|').toStdString();
+    const QString logs = rec->logs().join('\n');
+    EXPECT_TRUE(logs.contains("an MBC1 flash cartridge can be written up to 512 KiB")) << logs.toStdString();
     EXPECT_EQ(cart->chip().chipErases(), 0);
     EXPECT_EQ(cart->chip().bytesProgrammed(), 0);
 }
