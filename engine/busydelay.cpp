@@ -1,9 +1,12 @@
-// Busy wait on a monotonic millisecond clock, never sleeping.
+// Short fixed waits on a monotonic millisecond clock. The thread sleeps through the wait:
+// a spinning wait would hold a core for every second of a long flash erase.
 #include "engine/busydelay.h"
 
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace cartrex {
 namespace {
@@ -26,6 +29,7 @@ void setBusyDelayClock(std::function<std::int64_t()> clock) {
 int busyDelay(int ms) {
     const auto clock = currentClock();
     if (clock) {
+        // A replacement clock stands for the time itself: reading it is the wait.
         const std::int64_t start = clock();
         std::int64_t elapsed = 0;
         while ((elapsed = clock() - start) < ms) {
@@ -35,8 +39,9 @@ int busyDelay(int ms) {
     QElapsedTimer timer;
     timer.start();
     qint64 elapsed = 0;
-    while ((elapsed = timer.elapsed()) < ms) {
-    }
+    // A sleep may end early or late; the clock, not the sleep, decides when the wait is over.
+    while ((elapsed = timer.elapsed()) < ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms - elapsed));
     return static_cast<int>(elapsed);
 }
 

@@ -1,5 +1,5 @@
-// Busy waits on a millisecond clock, for the short fixed waits of the erase polling and
-// the firmware update. The clock can be replaced so tests need not spend real time.
+// Waits on a millisecond clock, for the short fixed waits of the erase polling and the
+// firmware update. The clock can be replaced so tests need not spend real time.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 namespace cartrex {
 
-// Spins until at least ms milliseconds have passed on the clock; returns the reading.
+// Sleeps until at least ms milliseconds have passed on the clock; returns the reading.
 int busyDelay(int ms);
 
 // Replaces the millisecond clock (a monotonic reading; only differences count);

@@ -1,6 +1,7 @@
 // The script natives. Each checks its own arguments (count, integer types, then d), keeps
 // every transfer inside the operation's buffer and turns a failed device call into a
-// script error, so a vanished reader can never end in a reported success.
+// script error, so a vanished reader can never end in a reported success. Cancel also
+// ends the script at its next transfer, as a script error.
 #include "engine/natives.h"
 
 #include "engine/famicomthread.h"
@@ -16,11 +17,18 @@ const SQChar kTypeError[] = "argument type error";
 const SQChar kOutsideBuffer[] = "transfer outside the buffer";
 const SQChar kReadFailed[] = "cartridge read failed";
 const SQChar kWriteFailed[] = "cartridge write failed";
+const SQChar kCancelled[] = "operation cancelled";
 
 constexpr SQInteger kFirstInteger = 3;  // 1 is this, 2 is d
 constexpr int kMaxBusPairs = 8;
 constexpr std::uint32_t kGbMask = 0xFFFF;
 constexpr std::uint32_t kGbaReadCap = 0x100000;
+
+// The machine's own worker, whatever d a script hands in: Cancel belongs to the run.
+bool cancelled(HSQUIRRELVM vm) {
+    const auto* worker = static_cast<const FamicomThread*>(sq_getforeignptr(vm));
+    return worker && worker->cancelFlag.load() == 1;
+}
 
 struct Args {
     FamicomThread* worker = nullptr;
@@ -86,6 +94,8 @@ SQInteger transfer(HSQUIRRELVM vm, const TransferRow& row) {
     std::uint32_t length = static_cast<std::uint32_t>(args.value[1]) & row.lengthMask;
     if (length > row.lengthCap)
         length = row.lengthCap;
+    if (cancelled(vm))
+        return sq_throwerror(vm, kCancelled);
     FamicomThread* worker = args.worker;
     std::uint8_t* at = bufferAt(vm, worker, length);
     if (!at)
@@ -138,6 +148,8 @@ SQInteger nativeCpuWrite(HSQUIRRELVM vm) {
         values[pairs] = static_cast<std::uint32_t>(value);
         ++pairs;
     }
+    if (cancelled(vm))
+        return sq_throwerror(vm, kCancelled);
     const BusWriteFn write = cartTransport().gbBusWrite;
     if (!write || write(addresses, values, pairs) == 0)
         return sq_throwerror(vm, kWriteFailed);
@@ -169,6 +181,8 @@ SQInteger nativeGbaRamWrite(HSQUIRRELVM vm) {
 }
 
 SQInteger nativeRamErase(HSQUIRRELVM vm) {
+    if (cancelled(vm))
+        return sq_throwerror(vm, kCancelled);
     if (gbaFlashChipErase() == 0)
         return sq_throwerror(vm, kWriteFailed);
     return 0;

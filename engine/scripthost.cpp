@@ -75,14 +75,71 @@ int callSaveWrite(HSQUIRRELVM vm, FamicomThread* worker) {
                             QT_TRANSLATE_NOOP("QObject", "Write save finish."));
 }
 
-// Starts a chip erase and waits for it; false when Cancel ended the wait.
+// Whether the script left a root-table slot of that name, without calling it.
+bool hasEntry(HSQUIRRELVM vm, const SQChar* name) {
+    const SQInteger top = sq_gettop(vm);
+    sq_pushroottable(vm);
+    sq_pushstring(vm, name, -1);
+    const bool found = SQ_SUCCEEDED(sq_get(vm, -2));
+    sq_settop(vm, top);
+    return found;
+}
+
+// Starts a chip erase and waits for it; false when the erase could not be started, the
+// reader stopped answering or Cancel ended the wait. An erase that was never started
+// would never read erased, so nothing waits for it.
 template <typename StartErase>
 bool eraseChip(FamicomThread* worker, StartErase startErase, EraseProbe probe) {
     logLine(worker, QObject::tr("Start erase flash chip..."));
-    startErase();
-    if (!eraseWait(worker, probe))
+    if (!startErase()) {
+        if (worker->cancelFlag.load() != 1)
+            logLine(worker, QObject::tr("The flash chip erase could not be started."));
+        return false;
+    }
+    const EraseEnd end = eraseWait(worker, probe);
+    if (end == EraseEnd::NoAnswer)
+        logLine(worker, QObject::tr("The reader stopped answering during the flash chip erase."));
+    if (end != EraseEnd::Erased)
         return false;
     logLine(worker, QObject::tr("Erase flash chip finish."));
+    return true;
+}
+
+// The write operations and the dump whose entry point reads their data back.
+struct ReadBackRow {
+    int operation;
+    int dumpOperation;  // whose natives the read-back machine gets
+    const SQChar* entry;
+    int FamicomThread::*size;
+};
+
+const ReadBackRow kReadBacks[] = {
+    {GbWriteFlash, GbReadRom, "cpu_dump", &FamicomThread::romSize},
+    {GbWriteRam, GbReadRam, "save_dump", &FamicomThread::ramSize},
+    {GbaWriteRam, GbaReadRam, "save_dump", &FamicomThread::ramSize},
+};
+
+HSQUIRRELVM openMachine(FamicomThread* worker, const OperationNatives& row) {
+    HSQUIRRELVM vm = createScriptVm(worker);
+    for (const NativeEntry& native : row.natives) {
+        if (native.name)
+            registerNative(vm, native.name, native.fn);
+    }
+    return vm;
+}
+
+void closeMachine(HSQUIRRELVM vm) {
+    sq_pop(vm, 1);
+    sq_close(vm);
+}
+
+// Runs the script file's top level; false after the engine's report and our own line.
+bool loadMapper(HSQUIRRELVM vm, FamicomThread* worker) {
+    const QByteArray path = QFile::encodeName(worker->scriptPath);
+    if (SQ_FAILED(sqstd_dofile(vm, path.constData(), SQFalse, SQTrue))) {
+        logLine(worker, QObject::tr("dump core script error\n"));
+        return false;
+    }
     return true;
 }
 
@@ -157,30 +214,30 @@ int callScriptFunction(HSQUIRRELVM vm, const SQChar* name, FamicomThread* worker
     return result;
 }
 
-bool eraseWait(FamicomThread* worker, EraseProbe probe) {
+EraseEnd eraseWait(FamicomThread* worker, EraseProbe probe) {
     busyDelay(kEraseStepMs);
     for (;;) {
         std::uint8_t answer[10] = {};
+        std::int32_t delivered = 0;
         if (probe == EraseProbe::Gb) {
             if (const TransferFn read = cartTransport().gbRead)
-                read(0, answer, 1);
+                delivered = read(0, answer, 1);
         } else {
-            gbaSramRead(0, answer, sizeof answer);
+            delivered = gbaSramRead(0, answer, sizeof answer);
         }
+        if (delivered <= 0)
+            return EraseEnd::NoAnswer;
         if (answer[0] == kErased)
-            return true;
+            return EraseEnd::Erased;
         if (worker->cancelFlag.load() == 1)
-            return false;
+            return EraseEnd::Cancelled;
         busyDelay(kEraseStepMs);
     }
 }
 
 bool runMapper(HSQUIRRELVM vm, FamicomThread* worker) {
-    const QByteArray path = QFile::encodeName(worker->scriptPath);
-    if (SQ_FAILED(sqstd_dofile(vm, path.constData(), SQFalse, SQTrue))) {
-        logLine(worker, QObject::tr("dump core script error\n"));
+    if (!loadMapper(vm, worker))
         return false;
-    }
     int r = -1;
     switch (worker->operation) {
     case GbReadRom:
@@ -197,7 +254,7 @@ bool runMapper(HSQUIRRELVM vm, FamicomThread* worker) {
         break;
     case GbaWriteRam:
         if (worker->ramType == SaveFlash &&
-            !eraseChip(worker, [] { gbaFlashChipErase(); }, EraseProbe::Gba))
+            !eraseChip(worker, [] { return gbaFlashChipErase() != 0; }, EraseProbe::Gba))
             return false;
         r = callSaveWrite(vm, worker);
         break;
@@ -205,9 +262,15 @@ bool runMapper(HSQUIRRELVM vm, FamicomThread* worker) {
         r = callSaveWrite(vm, worker);
         break;
     case GbWriteFlash: {
-        // The erase's own result is not looked at: the probe decides when it is done.
+        // Without an erase the chip never reads erased; the wait would never end.
+        if (!hasEntry(vm, "cpu_erase")) {
+            logLine(worker, QObject::tr("This script cannot write flash cartridges."));
+            return false;
+        }
+        // The probe decides when the erase is done; the call only has to start it.
         auto startErase = [&] {
-            callScriptFunction(vm, "cpu_erase", worker, 2, worker->romSize, worker->flash16);
+            return callScriptFunction(vm, "cpu_erase", worker, 2, worker->romSize,
+                                      worker->flash16) >= 0;
         };
         if (!eraseChip(worker, startErase, EraseProbe::Gb))
             return false;
@@ -228,14 +291,29 @@ bool runOperationScript(FamicomThread* worker) {
         logLine(worker, QObject::tr("Unknow operate!"));
         return false;
     }
-    HSQUIRRELVM vm = createScriptVm(worker);
-    for (const NativeEntry& native : row->natives) {
-        if (native.name)
-            registerNative(vm, native.name, native.fn);
-    }
+    HSQUIRRELVM vm = openMachine(worker, *row);
     const bool result = runMapper(vm, worker);
-    sq_pop(vm, 1);
-    sq_close(vm);
+    closeMachine(vm);
+    return result;
+}
+
+bool runReadBackScript(FamicomThread* worker) {
+    const ReadBackRow* row = nullptr;
+    for (const ReadBackRow& candidate : kReadBacks) {
+        if (candidate.operation == worker->operation)
+            row = &candidate;
+    }
+    const OperationNatives* natives = row ? nativesFor(row->dumpOperation) : nullptr;
+    if (!natives)
+        return false;
+    HSQUIRRELVM vm = openMachine(worker, *natives);
+    const int size = worker->*row->size;
+    const bool result =
+        loadMapper(vm, worker) &&
+        callBetweenLines(vm, worker, QT_TRANSLATE_NOOP("QObject", "Start read back for verify..."),
+                         row->entry, size, size,
+                         QT_TRANSLATE_NOOP("QObject", "Read back finish.")) >= 0;
+    closeMachine(vm);
     return result;
 }
 

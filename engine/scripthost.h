@@ -15,6 +15,10 @@ class FamicomThread;
 // The whole script part of one operation; true when its last entry call succeeded.
 bool runOperationScript(FamicomThread* worker);
 
+// Reads a written save or flash image back through the script's own dump entry point,
+// in a fresh machine with the dump's natives, into the worker's current buffer.
+bool runReadBackScript(FamicomThread* worker);
+
 HSQUIRRELVM createScriptVm(FamicomThread* worker);
 void registerNative(HSQUIRRELVM vm, const SQChar* name, SQFUNCTION fn);
 bool runMapper(HSQUIRRELVM vm, FamicomThread* worker);
@@ -30,9 +34,11 @@ void scriptPrint(HSQUIRRELVM vm, const SQChar* format, ...);
 QString printLine(const std::string& utf8);
 
 enum class EraseProbe { Gb, Gba };
+enum class EraseEnd { Erased, Cancelled, NoAnswer };
 
-// Waits, a second at a time, until the erased chip reads 0xFF at address 0; false when
-// Cancel is seen after a probe that did not read erased.
-bool eraseWait(FamicomThread* worker, EraseProbe probe);
+// Waits, a second at a time, until the erased chip reads 0xFF at address 0. Cancel is
+// looked at after a probe that did not read erased; a probe that delivers no byte means
+// the reader is gone, and waiting longer would wait for ever.
+EraseEnd eraseWait(FamicomThread* worker, EraseProbe probe);
 
 }  // namespace cartrex

@@ -71,6 +71,9 @@ const OperationRow writeRamRow = {
 
 constexpr std::int32_t kHeaderReadSize = 8192;
 constexpr std::size_t kCfiAnswerSize = 128;
+// Size codes that name a chip size at all (1 KiB to 1 GiB); others are no size.
+constexpr unsigned kSmallestSizeCode = 10;
+constexpr unsigned kLargestSizeCode = 30;
 
 // A reader label up to its first zero character.
 QString labelText(const std::u16string& label) {
@@ -249,6 +252,7 @@ void MainTab::queryFlashChip() {
 
     workerThread->operation = GbWriteFlash;
     workerThread->flash16 = 0;
+    workerThread->flashChipSize = 0;
     if (answer[0x20] == 'Q' && answer[0x22] == 'R' && answer[0x24] == 'Y') {
         workerThread->flash16 = 1;
         info(text("Flash chip is 16bit width"));
@@ -256,9 +260,14 @@ void MainTab::queryFlashChip() {
         const unsigned code = answer[0x4E];
         const quint64 kib = code < 64 ? (quint64{1} << code) >> 10 : 0;
         info(text("Flash chip size is :") + QString::number(kib) + text("KB"));
+        // The worker refuses a file larger than this before it erases anything.
+        if (code >= kSmallestSizeCode && code <= kLargestSizeCode)
+            workerThread->flashChipSize = 1 << code;
     } else {
         info(text("Flash chip is 8bit width"));
     }
+    if (workerThread->flashChipSize == 0)
+        info(text("The flash chip gave no size; the file's size is not checked against it."));
 }
 
 void MainTab::startOperation(const OperationRow& row) {
@@ -290,6 +299,8 @@ void MainTab::startOperation(const OperationRow& row) {
     // The buttons come back when the result arrives, which can be just before the run
     // returns; start() would then do nothing and leave the tab locked for good.
     if (workerThread->isRunning()) workerThread->wait();
+    // Cleared here, not in the run: a Cancel pressed before the run begins still counts.
+    workerThread->cancelFlag.store(0);
     workerThread->start(QThread::NormalPriority);
     info(text(row.logText) + QStringLiteral("\n") + fileName);
 }

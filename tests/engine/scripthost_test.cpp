@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 
+#include <ctime>
+
 namespace cartrex::test {
 namespace {
 
@@ -238,7 +240,9 @@ TEST_F(ScriptHost, CancelEndsEraseWaitAndNothingIsFlashed) {
     EXPECT_EQ(rec->result(), ResultFailure);
     EXPECT_TRUE(rec->endsWithCompletion());
     EXPECT_EQ(rec->logs(), (QStringList{"Read file :" + file, "Read 32768 Bytes",
-                                        "Start erase flash chip...", "script_dump_execute error."}));
+                                        "Start erase flash chip...", "script_dump_execute error.",
+                                        "The operation was cancelled; the cartridge now holds a "
+                                        "partial write."}));
     EXPECT_EQ(cart->chip().bytesProgrammed(), 0);
     EXPECT_EQ(reader().counters().packetCount(0x02, 0x0E), 0);
     // Four steps of ten readings each: the cancel was seen at the probe after the fourth.
@@ -281,6 +285,19 @@ TEST(BusyDelay, ZeroReturnsAtOnceAndCountsOnTheClock) {
     timer.start();
     EXPECT_GE(busyDelay(20), 20);
     EXPECT_GE(timer.elapsed(), 20);
+}
+
+// The erase waits a second at a time for as long as an erase takes: the thread must sleep
+// through it, not hold a core. A spinning wait spends about as much processor time as
+// the wait lasts.
+TEST(BusyDelay, SleepsThroughTheWait) {
+    setBusyDelayClock({});
+    timespec before{}, after{};
+    ASSERT_EQ(clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before), 0);
+    EXPECT_GE(busyDelay(300), 300);
+    ASSERT_EQ(clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after), 0);
+    const double cpuMs = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+    EXPECT_LT(cpuMs, 30.0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QTranslator>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -66,30 +67,66 @@ TEST_F(Worker, GuardIsFreeAgainWhenTheRunHasEnded) {
     EXPECT_TRUE(next.held());
 }
 
-TEST_F(Worker, ShortSaveFileIsRefusedBeforeAnyScript) {
-    const QString file = path("short.sav");
-    writeFile(file, QByteArray(0x7FFF, 'a'));
-    auto rec = run({GbWriteRam, "gb_mbc5.nut", file, 0, 0x8000});
-    EXPECT_EQ(rec->logs(), (QStringList{"Read file :" + file, "Read File error."}));
-    EXPECT_EQ(rec->result(), ResultFailure);
+// A save file of another size than the chosen one belongs to another cartridge or setting:
+// neither its head nor a zero-padded copy may reach the cartridge.
+TEST_F(Worker, SaveFileOfAnotherSizeIsRefusedBeforeAnyScript) {
+    const std::vector<std::uint8_t> kept = cart->saveContents();
+    for (const int size : {0x7FFF, 0x9000}) {
+        SCOPED_TRACE(size);
+        const QString file = path("other.sav");
+        writeFile(file, QByteArray(size, 'a'));
+        auto rec = run({GbWriteRam, "gb_mbc5.nut", file, 0, 0x8000});
+        EXPECT_EQ(rec->logs(),
+                  (QStringList{"Read file :" + file,
+                               QString("The file holds %1 bytes, but the chosen save size is "
+                                       "32768 bytes.").arg(size),
+                               "Read File error."}));
+        EXPECT_EQ(rec->result(), ResultFailure);
+        EXPECT_TRUE(rec->endsWithCompletion());
+    }
     EXPECT_EQ(reader().counters().packetCount(0x02, 0x0C), 0);
+    EXPECT_EQ(cart->saveContents(), kept);
 }
 
-TEST_F(Worker, LongerSaveFileGivesItsFirstRamSizeBytes) {
-    const std::vector<std::uint8_t> bytes = randomBytes(0x9000, 8);
-    const QString file = path("long.sav");
-    writeFile(file, toBytes(bytes));
-    auto rec = run({GbWriteRam, "gb_mbc5.nut", file, 0, 0x8000});
-    ASSERT_EQ(rec->result(), ResultSuccess);
-    EXPECT_EQ(cart->saveContents(), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 0x8000));
+// Found before the transfer, not after minutes of dumping, and the line says which.
+TEST_F(Worker, UnusableTargetFailsBeforeTheTransfer) {
+    writeFile(path("plain-file"), "x");
+    const struct {
+        QString target;
+        QString line;
+    } cases[] = {
+        {path("missing-folder/out.gb"),
+         "The target folder does not exist: " + path("missing-folder")},
+        {path("plain-file/out.gb"), "The target folder does not exist: " + path("plain-file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        reader().resetCounters();
+        auto rec = run({GbReadRom, "gb_mbc5.nut", c.target, 0x40000});
+        EXPECT_EQ(rec->logs(), QStringList{c.line});
+        EXPECT_EQ(rec->result(), ResultFailure);
+        EXPECT_TRUE(rec->endsWithCompletion());
+        EXPECT_EQ(reader().counters().packetCount(0x02, 0x0D), 0);
+    }
 }
 
-TEST_F(Worker, UnwritableTargetFailsAfterTheScript) {
-    const QString file = path("missing-folder/out.gb");
-    auto rec = run({GbReadRom, "gb_mbc5.nut", file, 0x40000});
-    EXPECT_EQ(rec->logs(), (QStringList{"Start dump rom...", "Dump rom finish.", "Save file error."}));
-    EXPECT_EQ(rec->result(), ResultFailure);
-    EXPECT_TRUE(rec->endsWithCompletion());
+// Permissions do not hold back root, so this runs only for an ordinary user.
+TEST_F(Worker, ReadOnlyTargetFailsBeforeTheTransfer) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write anywhere";
+    const QString folder = path("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString earlier = path("earlier.gb");
+    writeFile(earlier, "earlier dump");
+    ASSERT_TRUE(QFile::setPermissions(earlier, QFileDevice::ReadOwner));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    auto inFolder = run({GbReadRom, "gb_mbc5.nut", folder + "/out.gb", 0x40000});
+    auto overFile = run({GbReadRom, "gb_mbc5.nut", earlier, 0x40000});
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner);
+    EXPECT_EQ(inFolder->logs(), QStringList{"The target folder cannot be written: " + folder});
+    EXPECT_EQ(overFile->logs(), QStringList{"The target file cannot be written: " + earlier});
+    EXPECT_TRUE(readFile(earlier) == "earlier dump");
 }
 
 TEST_F(Worker, DumpThatMovesNothingStillWritesZeroedBuffer) {
@@ -120,9 +157,10 @@ TEST_F(Worker, LinesAreTranslatedInTheirContexts) {
     QTranslator translator;
     ASSERT_TRUE(translator.load(QStringLiteral(CARTREX_ENGINE_QM)));
     QCoreApplication::installTranslator(&translator);
-    auto rec = run({GbReadRom, "gb_mbc5.nut", path("missing-folder/out.gb"), 0x40000});
+    const QString script = writeScript("no-dump.nut", "function save_dump(d, a, b) {}\n");
+    auto rec = run({GbReadRom, script, path("out.gb"), 0x40000});
     QCoreApplication::removeTranslator(&translator);
-    EXPECT_EQ(rec->logs(), (QStringList{"[host] dumping", "Dump rom finish.", "[worker] save failed"}));
+    EXPECT_EQ(rec->logs(), (QStringList{"[host] dumping", "Dump rom finish.", "[worker] script failed"}));
 }
 
 TEST_F(Worker, UnknownOperationFails) {
@@ -146,16 +184,20 @@ TEST_F(Worker, FlashFileTooLargeToHoldIsReported) {
     EXPECT_TRUE(rec->endsWithCompletion());
 }
 
-TEST_F(Worker, EmptyFlashFileWritesNothingAndSucceeds) {
+// An empty file would only erase the cartridge.
+TEST_F(Worker, EmptyFlashFileIsRefusedBeforeTheErase) {
     auto flash = std::make_shared<sim::GbFlashCartridge>(sim::flash8bit2M());
     install();
     reader().insertGb(flash);
     const QString file = path("empty.gb");
     writeFile(file, {});
     auto rec = run({GbWriteFlash, "gb_mbc5.nut", file, 0x8000});
-    EXPECT_EQ(rec->result(), ResultSuccess) << rec->logs().join('|').toStdString();
-    EXPECT_TRUE(rec->logs().contains("Read 0 Bytes"));
-    EXPECT_EQ(flash->chip().bytesProgrammed(), 0);
+    EXPECT_EQ(rec->logs(), (QStringList{"Read file :" + file, "Read 0 Bytes",
+                                        "The file is empty; there is nothing to write to the cartridge."}));
+    EXPECT_EQ(rec->result(), ResultFailure);
+    EXPECT_TRUE(rec->endsWithCompletion());
+    EXPECT_EQ(reader().counters().packetCount(0x02, 0x0D), 0);
+    EXPECT_EQ(flash->chip().chipErases(), 0);
 }
 
 // A file gone between the dialog and the run has size 0 like an empty one, but must not
@@ -199,7 +241,9 @@ TEST_P(ReaderVanishes, RunFailsAndUserFileStays) {
         install();
         reader().insertGb(flash);
     }
-    const QByteArray existing = toBytes(randomBytes(0x40000, 33));  // 16 banks for the flash write
+    // 16 banks for the flash write; a save file must match the save size.
+    const QByteArray existing =
+        toBytes(randomBytes(c.operation == GbWriteRam ? 0x8000 : 0x40000, 33));
     const QString file = path("user.bin");
     writeFile(file, existing);
     sim::ReaderFaults faults;

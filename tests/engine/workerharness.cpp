@@ -107,6 +107,8 @@ std::unique_ptr<Recording> EngineTest::run(const Job& job, FamicomThread* given)
     worker.ramSize = job.ramSize;
     worker.ramType = job.ramType;
     worker.flash16 = job.flash16;
+    worker.checkType = job.checkType;
+    worker.flashChipSize = job.flashChipSize;
     auto recording = std::make_unique<Recording>(worker);
     worker.start(QThread::NormalPriority);
     worker.wait();

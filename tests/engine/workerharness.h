@@ -53,6 +53,8 @@ struct Job {
     int ramSize = 0;
     int ramType = 0;
     int flash16 = 0;
+    bool checkType = false;
+    int flashChipSize = 0;
 };
 
 class EngineTest : public ::testing::Test {

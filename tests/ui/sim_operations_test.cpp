@@ -156,7 +156,10 @@ TEST_F(Operations, FlashWriteAsksTheChipForItsWidthFirst) {
     const Case chips[] = {
         {sim::GbFlashChip::Flash16bit4M,
          {"Flash chip is 16bit width", "Flash chip size is :4096KB"}, 1},
-        {sim::GbFlashChip::Flash8bit2M, {"Flash chip is 8bit width"}, 0},
+        {sim::GbFlashChip::Flash8bit2M,
+         {"Flash chip is 8bit width",
+          "The flash chip gave no size; the file's size is not checked against it."},
+         0},
     };
     const std::vector<std::uint8_t> rom = sim::makeGbRom(0x8000, {});
     writeFile(path("in.gb"), rom);

@@ -5,12 +5,17 @@
 #include "ui/console.h"
 #include "ui/filenameprompt.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFormat>
+#include <QTimer>
 
 #include <functional>
 #include <utility>
@@ -81,6 +86,33 @@ public:
 
 private:
     QString answer_;
+};
+
+// While it lives, answers every question box that comes up with its button of the given
+// role, and remembers what each asked and which answer it offered first.
+class QuestionAnswerer {
+public:
+    explicit QuestionAnswerer(QMessageBox::ButtonRole answer) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            asked << box->text();
+            defaults << (box->defaultButton() ? box->defaultButton()->text() : QString());
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == answer) {
+                    button->click();
+                    return;
+                }
+            }
+            box->done(0);  // no such answer: the box must not stay open
+        });
+        timer_.start(10);
+    }
+    QStringList asked;
+    QStringList defaults;
+
+private:
+    QTimer timer_;
 };
 
 }  // namespace cartrex::testing

@@ -5,8 +5,8 @@
 <context>
     <name>FamicomThread</name>
     <message>
-        <source>Save file error.</source>
-        <translation>[worker] save failed</translation>
+        <source>script_dump_execute error.</source>
+        <translation>[worker] script failed</translation>
     </message>
 </context>
 <context>
