@@ -30,6 +30,7 @@ SQInteger base_array(HSQUIRRELVM v)
     VM *vm = V(v);
     SQInteger n = intArg(vm, 2);
     if (n < 0) vm->raise("array size cannot be negative");
+    if (n > kMaxArrayItems) vm->raise("array size too large");
     checkGrowth(vm, size_t(n));
     Array *a = newArray(vm->ss, n);
     if (nargs(vm) > 2)
@@ -46,13 +47,7 @@ SQInteger base_type(HSQUIRRELVM v)
 SQInteger base_assert(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    if (isFalse(arg(vm, 2))) {
-        if (nargs(vm) > 2) {
-            std::string m = vm->toStdString(arg(vm, 3));
-            vm->raise("%s", m.c_str());
-        }
-        vm->raise("assertion failed");
-    }
+    if (isFalse(arg(vm, 2))) vm->raise("assertion failed");
     return 0;
 }
 
@@ -64,7 +59,7 @@ SQInteger base_setroottable(HSQUIRRELVM v)
     VM *vm = V(v);
     Value old = vm->roottable;
     Value t = arg(vm, 2);
-    if (t.type != OT_TABLE && t.type != OT_NULL) vm->raise("wrong type");
+    if (t.type != OT_TABLE && t.type != OT_NULL) vm->raise("ivalid type");
     vm->roottable = t;
     if (vm == vm->ss->mainVM) vm->ss->rootTable = t;
     return ret(vm, old);
@@ -75,7 +70,7 @@ SQInteger base_setconsttable(HSQUIRRELVM v)
     VM *vm = V(v);
     Value old = vm->ss->constTable;
     Value t = arg(vm, 2);
-    if (t.type != OT_TABLE) vm->raise("wrong type");
+    if (t.type != OT_TABLE) vm->raise("ivalid type, expected table");
     vm->ss->constTable = t;
     return ret(vm, old);
 }
@@ -133,24 +128,7 @@ SQInteger base_enabledebuginfo(HSQUIRRELVM v)
 SQInteger base_getstackinfos(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    SQInteger level = intArg(vm, 2);
-    SQStackInfos si;
-    if (SQ_FAILED(sq_stackinfos(v, level, &si))) return ret(vm, Value());
-    Table *t = newTable(vm->ss);
-    Value tv = Value::object(t);
-    vm->push(tv);
-    t->set(strValue(vm->ss, "func"), strValue(vm->ss, si.funcname));
-    t->set(strValue(vm->ss, "src"), strValue(vm->ss, si.source));
-    t->set(strValue(vm->ss, "line"), Value::integer(si.line));
-    Table *locals = newTable(vm->ss);
-    t->set(strValue(vm->ss, "locals"), Value::object(locals));
-    for (SQUnsignedInteger i = 0;; ++i) {
-        const SQChar *name = sq_getlocal(v, SQUnsignedInteger(level), i);
-        if (!name) break;
-        Value val = arg(vm, nargs(vm));
-        vm->pop(1);
-        locals->set(strValue(vm->ss, name), val);
-    }
+    pushStackInfos(vm, vm, intArg(vm, 2));
     return 1;
 }
 
@@ -172,32 +150,67 @@ SQInteger base_dummy(HSQUIRRELVM) { return 0; }
 
 } // namespace
 
+namespace lib {
+
+void pushStackInfos(VM *vm, VM *target, SQInteger level)
+{
+    SharedState *ss = vm->ss;
+    SQStackInfos si;
+    // A level below the current call names no function: it reads as an empty, unknown frame.
+    if (level < 0) {
+        si.funcname = "unknown";
+        si.source = "unknown";
+        si.line = 0;
+    } else if (SQ_FAILED(sq_stackinfos(handleOf(target), level, &si))) {
+        vm->push(Value());
+        return;
+    }
+    Table *t = newTable(ss);
+    vm->push(Value::object(t));
+    t->set(strValue(ss, "func"), strValue(ss, si.funcname));
+    t->set(strValue(ss, "src"), strValue(ss, si.source));
+    t->set(strValue(ss, "line"), Value::integer(si.line));
+    Table *locals = newTable(ss);
+    t->set(strValue(ss, "locals"), Value::object(locals));
+    // Locals come oldest first; of two with one name (an inner block's), the outer one is kept.
+    for (SQUnsignedInteger i = 0; level >= 0; ++i) {
+        const SQChar *name = sq_getlocal(handleOf(target), SQUnsignedInteger(level), i);
+        if (!name) break;
+        Value val = target->stack[target->top - 1];
+        target->pop(1);
+        Value key = strValue(ss, name);
+        if (!locals->find(key)) locals->set(key, val);
+    }
+}
+
+} // namespace lib
+
 void registerBaseLib(VM *vm)
 {
     SharedState *ss = vm->ss;
     Table *root = ss->rootTable.t;
     vm->push(ss->rootTable);
     registerNatives(vm, root, {
-        {"print", base_print, 2, nullptr},
-        {"error", base_error, 2, nullptr},
-        {"array", base_array, -2, ".n"},
-        {"type", base_type, 2, nullptr},
-        {"assert", base_assert, -2, nullptr},
-        {"getroottable", base_getroottable, 1, nullptr},
-        {"setroottable", base_setroottable, 2, nullptr},
-        {"getconsttable", base_getconsttable, 1, nullptr},
-        {"setconsttable", base_setconsttable, 2, nullptr},
-        {"compilestring", base_compilestring, -2, ".ss"},
-        {"collectgarbage", base_collectgarbage, 1, nullptr},
-        {"resurrectunreachable", base_resurrectunreachable, 1, nullptr},
-        {"newthread", base_newthread, 2, ".c"},
         {"seterrorhandler", base_seterrorhandler, 2, nullptr},
         {"setdebughook", base_setdebughook, 2, nullptr},
         {"enabledebuginfo", base_enabledebuginfo, 2, nullptr},
         {"getstackinfos", base_getstackinfos, 2, ".n"},
-        {"callee", base_callee, 1, nullptr},
+        {"getroottable", base_getroottable, 1, nullptr},
+        {"setroottable", base_setroottable, 2, nullptr},
+        {"getconsttable", base_getconsttable, 1, nullptr},
+        {"setconsttable", base_setconsttable, 2, nullptr},
+        {"assert", base_assert, 2, nullptr},
+        {"print", base_print, 2, nullptr},
+        {"error", base_error, 2, nullptr},
+        {"compilestring", base_compilestring, -2, ".ss"},
+        {"newthread", base_newthread, 2, ".c"},
         {"suspend", base_suspend, -1, nullptr},
+        {"array", base_array, -2, ".n"},
+        {"type", base_type, 2, nullptr},
+        {"callee", base_callee, 0, nullptr},
         {"dummy", base_dummy, 0, nullptr},
+        {"collectgarbage", base_collectgarbage, 0, nullptr},
+        {"resurrectunreachable", base_resurrectunreachable, 0, nullptr},
     });
     root->set(strValue(ss, "_version_"), strValue(ss, SQUIRREL_VERSION));
     root->set(strValue(ss, "_versionnumber_"), Value::integer(SQUIRREL_VERSION_NUMBER));

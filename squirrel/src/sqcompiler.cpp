@@ -1518,13 +1518,13 @@ private:
         case TK_FUNCTION: {
             next();
             int t = allocReg();
-            compileFunctionInto(newString(ss_, "unknown"), t, false);
+            compileFunctionInto(nullptr, t, false);
             return ExpDesc::make(EK_REG, t);
         }
         case '@': {
             next();
             int t = allocReg();
-            compileFunctionInto(newString(ss_, "unknown"), t, true);
+            compileFunctionInto(nullptr, t, true);
             return ExpDesc::make(EK_REG, t);
         }
         case TK_CLASS: {

@@ -33,7 +33,7 @@ SQInteger fn_acall_impl(HSQUIRRELVM v, bool raise)
 {
     VM *vm = V(v);
     const Value &a = arg(vm, 2);
-    if (a.type != OT_ARRAY || a.a->items.empty()) vm->raise("the array must contain at least the 'this' value");
+    if (a.a->items.empty()) vm->raise("wrong number of parameters");
     int32_t base = vm->top;
     std::vector<Value> items = a.a->items;
     vm->ensure(int32_t(items.size()) + 1);
@@ -72,7 +72,11 @@ SQInteger fn_getinfos(HSQUIRRELVM v)
         t->set(strValue(ss, "parameters"), Value::object(params));
         params->items.push_back(strValue(ss, "this"));
         for (String *s : p->paramNames) params->items.push_back(Value::object(s));
-        if (p->varargs) params->items.push_back(strValue(ss, "..."));
+        // The variable arguments show as the parameter that holds them, then the ellipsis.
+        if (p->varargs) {
+            params->items.push_back(strValue(ss, "vargv"));
+            params->items.push_back(strValue(ss, "..."));
+        }
         Array *defs = newArray(ss);
         t->set(strValue(ss, "defparams"), Value::object(defs));
         defs->items = f.c->defaults;
@@ -82,20 +86,29 @@ SQInteger fn_getinfos(HSQUIRRELVM v)
         t->set(strValue(ss, "native"), Value::boolean(true));
         t->set(strValue(ss, "name"), Value::object(nc->name));
         t->set(strValue(ss, "paramscheck"), Value::integer(nc->nparamscheck));
-        Array *tc = newArray(ss);
-        t->set(strValue(ss, "typecheck"), Value::object(tc));
-        for (SQInteger m : nc->typecheck) tc->items.push_back(Value::integer(m));
+        Value checks;
+        if (!nc->typecheck.empty()) {
+            Array *tc = newArray(ss);
+            checks = Value::object(tc);
+            for (SQInteger m : nc->typecheck) tc->items.push_back(Value::integer(m));
+        }
+        t->set(strValue(ss, "typecheck"), checks);
     }
     return 1;
 }
 
 SQInteger fn_setroot(HSQUIRRELVM v)
 {
+    VM *vm = V(v);
+    if (arg(vm, 1).type != OT_CLOSURE) vm->raise("closure expected");
+    vm->push(arg(vm, 2));
     if (SQ_FAILED(sq_setclosureroot(v, 1))) return SQ_ERROR;
-    return 0;
+    return ret(vm, arg(vm, 1));
 }
 SQInteger fn_getroot(HSQUIRRELVM v)
 {
+    VM *vm = V(v);
+    if (arg(vm, 1).type != OT_CLOSURE) vm->raise("closure expected");
     if (SQ_FAILED(sq_getclosureroot(v, 1))) return SQ_ERROR;
     return 1;
 }
@@ -148,6 +161,8 @@ SQInteger thread_wakeup_impl(HSQUIRRELVM v, bool throwing)
     if (th->state != SQ_VMSTATE_SUSPENDED)
         vm->raise(th->state == SQ_VMSTATE_IDLE ? "cannot wakeup a idle thread" : "cannot wakeup a running thread");
     Value val = nargs(vm) > 1 ? arg(vm, 2) : Value();
+    // wakeupthrow(error, false) ends the thread without passing its error on to the caller.
+    bool propagate = !throwing || nargs(vm) < 3 || !isFalse(arg(vm, 3));
     if (th->suspendTarget >= 0) th->stack[th->suspendTarget] = throwing ? Value() : val;
     if (throwing) {
         // The error appears at the suspend() call inside the thread.
@@ -159,6 +174,7 @@ SQInteger thread_wakeup_impl(HSQUIRRELVM v, bool throwing)
     if (th->state == SQ_VMSTATE_SUSPENDED) return ret(vm, th->suspendValue);
     th->top = 1;
     if (!ok) {
+        if (!propagate) return ret(vm, Value());
         vm->lastError = th->lastError;
         vm->errorReported = true;
         vm->rethrow();
@@ -179,15 +195,8 @@ SQInteger thread_getstatus(HSQUIRRELVM v)
 SQInteger thread_getstackinfos(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    VM *th = selfThread(vm);
-    SQInteger level = intArg(vm, 2);
-    SQStackInfos si;
-    if (SQ_FAILED(sq_stackinfos(handleOf(th), level, &si))) return ret(vm, Value());
-    Table *t = newTable(vm->ss);
-    t->set(strValue(vm->ss, "func"), strValue(vm->ss, si.funcname));
-    t->set(strValue(vm->ss, "src"), strValue(vm->ss, si.source));
-    t->set(strValue(vm->ss, "line"), Value::integer(si.line));
-    return ret(vm, Value::object(t));
+    pushStackInfos(vm, selfThread(vm), intArg(vm, 2));
+    return 1;
 }
 
 } // namespace
@@ -200,26 +209,26 @@ void registerFunctionDelegates(VM *vm)
         {"pcall", fn_pcall, -1, "c"},
         {"acall", fn_acall, 2, "ca"},
         {"pacall", fn_pacall, 2, "ca"},
-        {"bindenv", fn_bindenv, 2, "c"},
+        {"weakref", obj_weakref, 1, nullptr},
+        {"tostring", obj_tostring, 1, "."},
+        {"bindenv", fn_bindenv, 2, "c t|y|x"},
         {"getinfos", fn_getinfos, 1, "c"},
-        {"setroot", fn_setroot, 2, "ct"},
         {"getroot", fn_getroot, 1, "c"},
-        {"tostring", obj_tostring, 1, nullptr},
-        {"weakref", obj_weakref, 1, nullptr}});
+        {"setroot", fn_setroot, 2, "ct"}});
     ss->defaultDelegates[typeIndex(OT_CLOSURE)] = fnd;
     ss->defaultDelegates[typeIndex(OT_NATIVECLOSURE)] = fnd;
     ss->defaultDelegates[typeIndex(OT_GENERATOR)] = makeDelegate(vm, {
         {"getstatus", gen_getstatus, 1, "g"},
-        {"tostring", obj_tostring, 1, nullptr},
-        {"weakref", obj_weakref, 1, nullptr}});
+        {"weakref", obj_weakref, 1, nullptr},
+        {"tostring", obj_tostring, 1, "."}});
     ss->defaultDelegates[typeIndex(OT_THREAD)] = makeDelegate(vm, {
         {"call", thread_call, -1, "v"},
         {"wakeup", thread_wakeup, -1, "v"},
-        {"wakeupthrow", thread_wakeupthrow, -2, "v"},
+        {"wakeupthrow", thread_wakeupthrow, -2, "v.b"},
         {"getstatus", thread_getstatus, 1, "v"},
+        {"weakref", obj_weakref, 1, nullptr},
         {"getstackinfos", thread_getstackinfos, 2, "vn"},
-        {"tostring", obj_tostring, 1, nullptr},
-        {"weakref", obj_weakref, 1, nullptr}});
+        {"tostring", obj_tostring, 1, "."}});
 }
 
 } // namespace lib

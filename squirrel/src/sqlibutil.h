@@ -19,6 +19,10 @@ inline SQInteger ret(VM *vm, const Value &v)
     return 1;
 }
 
+// The most items array() and resize() make: far beyond any script's need, and refused as a
+// script error before an allocation that could not succeed.
+constexpr SQInteger kMaxArrayItems = SQInteger(1) << 26;
+
 // Array growth is heap use the collector should know about (and a budget may refuse).
 inline void checkGrowth(VM *vm, size_t slots)
 {
@@ -30,7 +34,7 @@ inline void checkGrowth(VM *vm, size_t slots)
 inline SQInteger intArg(VM *vm, int i)
 {
     const Value &a = arg(vm, i);
-    if (!a.isNumeric()) vm->raise("parameter %d has an invalid type '%s' ; expected: 'integer'", i - 1, typeName(a.type));
+    if (!a.isNumeric()) vm->raise("parameter %d has an invalid type '%s' ; expected: 'integer|float'", i - 1, typeName(a.type));
     return a.toInt();
 }
 
@@ -88,6 +92,9 @@ inline Table *makeDelegate(VM *vm, std::initializer_list<Reg> regs)
     vm->pop(1);
     return t;
 }
+
+// Pushes the table getstackinfos answers (func, src, line, locals) for a call level of target, or null.
+void pushStackInfos(VM *vm, VM *target, SQInteger level);
 
 // The default delegates: of numbers, strings, containers, classes and weak references; and of
 // closures, generators and threads.

@@ -239,7 +239,9 @@ void VM::newSlot(Value self, Value key, Value val, bool isStatic, bool raw)
 
 void VM::classNewSlot(Class *c, Value key, Value val, Value attrs, bool isStatic, bool raw)
 {
-    if (c->locked && !isStatic) raise("trying to modify a class that has already been instantiated");
+    // Instances hold the fields, so a class with instances takes new methods and statics only.
+    bool method = val.type == OT_CLOSURE || val.type == OT_NATIVECLOSURE;
+    if (c->locked && !isStatic && !method) raise("trying to modify a class that has already been instantiated");
     if (key.isNull()) raise("null cannot be used as index");
     if (!raw && !c->mm[MT_NEWMEMBER].isNull()) {
         // _newmember decides itself; it receives key, value, attributes and the static flag.
@@ -260,8 +262,10 @@ void VM::classNewSlot(Class *c, Value key, Value val, Value attrs, bool isStatic
     if (h && ((h->i & 1) == 0) == isMethod) {
         auto &list = isMethod ? c->methods : c->fields;
         list[size_t(h->i >> 1)] = ClassMember{val, attrs};
-    } else if (h && !isMethod && c->locked) {
-        raise("trying to modify a class that has already been instantiated");
+    } else if (h && c->locked) {
+        // The member keeps its kind: a field of a class with instances takes only a new default.
+        auto &list = (h->i & 1) ? c->fields : c->methods;
+        list[size_t(h->i >> 1)] = ClassMember{val, attrs};
     } else {
         auto &list = isMethod ? c->methods : c->fields;
         list.push_back(ClassMember{val, attrs});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace cartrex {
 namespace sq {
@@ -45,75 +46,73 @@ String *selfStr(VM *vm)
 
 SQInteger str_len(HSQUIRRELVM v) { return ret(V(v), Value::integer(selfStr(V(v))->len)); }
 
-// Blanks may surround the number; anything else left over makes the text no number.
-bool onlyBlanksLeft(const char *end)
+// The number at the start of the text; whatever follows it is ignored. A '.' anywhere, or an 'e'
+// or 'E' anywhere in a base below 14, reads the text as a float. An integer wraps to 32 bits; a
+// base outside 2..36 (0 picks the base from the text) converts nothing and gives 0.
+bool parseNumber(const char *s, int base, Value &out)
 {
-    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
-    return *end == 0;
-}
-
-// "0x1F" reads as hexadecimal, like the literal, when no base is given.
-bool hasHexPrefix(const char *s)
-{
-    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
-    if (*s == '-' || *s == '+') ++s;
-    return s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-}
-
-bool parseInteger(const char *s, int base, SQInteger &out)
-{
+    bool isFloat = false;
+    for (const char *p = s; *p && !isFloat; ++p) isFloat = *p == '.' || ((*p == 'e' || *p == 'E') && base < 14);
     char *end = nullptr;
+    if (isFloat) {
+        double d = std::strtod(s, &end);
+        if (end == s) return false;
+        out = Value::number(SQFloat(d));
+        return true;
+    }
+    if (base != 0 && (base < 2 || base > 36)) {
+        out = Value::integer(0);
+        return true;
+    }
     long long r = std::strtoll(s, &end, base);
-    if (end == s || !onlyBlanksLeft(end)) return false;
-    out = SQInteger(uint32_t(uint64_t(r)));
+    if (end == s) return false;
+    out = Value::integer(SQInteger(uint32_t(uint64_t(r))));
     return true;
 }
 
-bool parseFloat(const char *s, SQFloat &out)
+Value strNumber(VM *vm, int base)
 {
-    char *end = nullptr;
-    double d = std::strtod(s, &end);
-    if (end == s || !onlyBlanksLeft(end)) return false;
-    out = SQFloat(d);
-    return true;
+    Value n;
+    if (!parseNumber(selfStr(vm)->data, base, n)) vm->raise("cannot convert the string");
+    return n;
 }
 
 SQInteger str_tointeger(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    String *s = selfStr(vm);
-    int base = nargs(vm) > 1 ? int(intArg(vm, 2)) : 10;
-    if (base != 0 && (base < 2 || base > 36)) vm->raise("invalid base");
-    if (base == 10 && hasHexPrefix(s->data)) base = 16;
-    SQInteger r;
-    if (parseInteger(s->data, base, r)) return ret(vm, Value::integer(r));
-    // A float text converts through its value, as tofloat would.
-    SQFloat f;
-    if (base == 10 && parseFloat(s->data, f)) return ret(vm, Value::integer(floatToInt(f)));
-    vm->raise("cannot convert the string");
+    Value n = strNumber(vm, nargs(vm) > 1 ? int(intArg(vm, 2)) : 10);
+    return ret(vm, Value::integer(n.toInt()));
 }
 
 SQInteger str_tofloat(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    SQFloat f;
-    if (!parseFloat(selfStr(vm)->data, f)) vm->raise("cannot convert the string");
-    return ret(vm, Value::number(f));
+    return ret(vm, Value::number(strNumber(vm, 10).toFloat()));
+}
+
+// The optional start and end arguments (from argument 2 on) of a slice of len items: negative
+// ones count from the end, the end defaults to len.
+void sliceRange(VM *vm, SQInteger len, SQInteger &start, SQInteger &end)
+{
+    int32_t n = nargs(vm);
+    start = n > 1 ? intArg(vm, 2) : 0;
+    end = n > 2 ? intArg(vm, 3) : len;
+    if (start < 0) start += len;
+    if (end < 0) end += len;
+    if (start > end) vm->raise("wrong indexes");
+    if (start < 0 || end > len) vm->raise("slice out of range");
 }
 
 SQInteger str_slice(HSQUIRRELVM v)
 {
     VM *vm = V(v);
     String *s = selfStr(vm);
-    SQInteger len = s->len;
-    SQInteger start = intArg(vm, 2);
-    SQInteger end = nargs(vm) > 2 ? intArg(vm, 3) : len;
-    if (start < 0) start += len;
-    if (end < 0) end += len;
-    if (start < 0 || end > len || start > end) vm->raise("slice out of range");
+    SQInteger start, end;
+    sliceRange(vm, s->len, start, end);
     return ret(vm, strValue(vm->ss, s->data + start, end - start));
 }
 
+// Both texts end at their first NUL byte, as C strings do.
 SQInteger str_find(HSQUIRRELVM v)
 {
     VM *vm = V(v);
@@ -121,18 +120,24 @@ SQInteger str_find(HSQUIRRELVM v)
     const Value &sub = arg(vm, 2);
     if (sub.type != OT_STRING) vm->raise("parameter 1 has an invalid type '%s' ; expected: 'string'", typeName(sub.type));
     SQInteger start = nargs(vm) > 2 ? intArg(vm, 3) : 0;
-    if (start < 0 || start > s->len) return ret(vm, Value());
-    std::string hay(s->data, size_t(s->len));
-    size_t p = hay.find(std::string(sub.s->data, size_t(sub.s->len)), size_t(start));
-    return ret(vm, p == std::string::npos ? Value() : Value::integer(SQInteger(p)));
+    if (start < 0 || start >= s->len) return ret(vm, Value());
+    const char *hit = std::strstr(s->data + start, sub.s->data);
+    return ret(vm, hit ? Value::integer(SQInteger(hit - s->data)) : Value());
 }
 
+// Only ASCII letters change: the result must not depend on the host's locale.
 SQInteger str_case(HSQUIRRELVM v, bool upper)
 {
     VM *vm = V(v);
     String *s = selfStr(vm);
+    SQInteger start, end;
+    sliceRange(vm, s->len, start, end);
     std::string r(s->data, size_t(s->len));
-    for (char &c : r) c = char(upper ? std::toupper((unsigned char)c) : std::tolower((unsigned char)c));
+    for (SQInteger i = start; i < end; ++i) {
+        char &c = r[size_t(i)];
+        if (upper && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        else if (!upper && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
     return ret(vm, strValue(vm->ss, r));
 }
 SQInteger str_tolower(HSQUIRRELVM v) { return str_case(v, false); }
@@ -153,7 +158,7 @@ SQInteger obj_rawget(HSQUIRRELVM v)
 {
     VM *vm = V(v);
     Value out;
-    if (!vm->get(arg(vm, 1), arg(vm, 2), out, VM::GET_RAW)) vm->raiseIndex(arg(vm, 2));
+    if (!vm->get(arg(vm, 1), arg(vm, 2), out, VM::GET_RAW)) vm->raise("the index doesn't exist");
     return ret(vm, out);
 }
 
@@ -161,15 +166,18 @@ SQInteger obj_rawset(HSQUIRRELVM v)
 {
     VM *vm = V(v);
     Value self = arg(vm, 1);
+    if (arg(vm, 2).isNull()) vm->raise("null key");
     if (self.type == OT_TABLE) {
-        if (arg(vm, 2).isNull()) vm->raise("null cannot be used as index");
         self.t->set(arg(vm, 2), arg(vm, 3));
     } else if (self.type == OT_CLASS) {
-        vm->classNewSlot(self.cls, arg(vm, 2), arg(vm, 3), Value(), false, true);
+        // A class that has instances takes no new fields: the raw store is refused without an error.
+        const Value &val = arg(vm, 3);
+        bool method = val.type == OT_CLOSURE || val.type == OT_NATIVECLOSURE;
+        if (!self.cls->locked || method) vm->classNewSlot(self.cls, arg(vm, 2), val, Value(), false, true);
     } else if (!vm->set(self, arg(vm, 2), arg(vm, 3), true)) {
         vm->raiseIndex(arg(vm, 2));
     }
-    return ret(vm, self);
+    return 0;
 }
 
 SQInteger obj_rawin(HSQUIRRELVM v)
@@ -195,54 +203,29 @@ SQInteger obj_clear(HSQUIRRELVM v)
     Value self = arg(vm, 1);
     if (self.type == OT_TABLE) self.t->clear();
     else if (self.type == OT_ARRAY) self.a->items.clear();
-    return ret(vm, self);
+    else vm->raise("clear only works on table and array");
+    return 0;
 }
 
 SQInteger tab_setdelegate(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    Table *t = selfTable(vm);
+    if (arg(vm, 1).type != OT_TABLE) vm->raise("unexpected type %s", typeName(arg(vm, 1).type));
+    Table *t = arg(vm, 1).t;
     const Value &d = arg(vm, 2);
-    if (d.type != OT_TABLE && d.type != OT_NULL) vm->raise("wrong type");
     for (Table *x = d.type == OT_TABLE ? d.t : nullptr; x; x = x->delegate)
-        if (x == t) vm->raise("delegate cycle detected");
+        if (x == t) vm->raise("delagate cycle");
     t->delegate = d.type == OT_TABLE ? d.t : nullptr;
     return ret(vm, arg(vm, 1));
 }
 
 SQInteger tab_getdelegate(HSQUIRRELVM v)
 {
-    Table *t = selfTable(V(v));
-    return ret(V(v), Value::object(t->delegate));
-}
-
-SQInteger tab_filter(HSQUIRRELVM v)
-{
     VM *vm = V(v);
-    Table *t = selfTable(vm);
-    Value fn = arg(vm, 2);
-    Table *r = newTable(vm->ss);
-    Value rv = Value::object(r);
-    vm->push(rv);
-    for (uint32_t i = 0; i < t->used; ++i) {
-        if (t->nodes[i].key.type == OT_NULL) continue;
-        Value k = t->nodes[i].key, val = t->nodes[i].val;
-        if (!isFalse(callWith(vm, fn, arg(vm, 1), {k, val}))) r->set(k, val);
-    }
-    return 1;
+    const Value &self = arg(vm, 1);
+    if (self.type != OT_TABLE) vm->raise("wrong type");
+    return ret(vm, Value::object(self.t->delegate));
 }
-
-SQInteger tab_keysvalues(HSQUIRRELVM v, bool keys)
-{
-    VM *vm = V(v);
-    Table *t = selfTable(vm);
-    Array *a = newArray(vm->ss);
-    for (uint32_t i = 0; i < t->used; ++i)
-        if (t->nodes[i].key.type != OT_NULL) a->items.push_back(keys ? t->nodes[i].key : t->nodes[i].val);
-    return ret(vm, Value::object(a));
-}
-SQInteger tab_keys(HSQUIRRELVM v) { return tab_keysvalues(v, true); }
-SQInteger tab_values(HSQUIRRELVM v) { return tab_keysvalues(v, false); }
 
 // ---------- arrays ----------
 
@@ -259,7 +242,7 @@ SQInteger arr_append(HSQUIRRELVM v)
 {
     VM *vm = V(v);
     selfArray(vm)->items.push_back(arg(vm, 2));
-    return ret(vm, arg(vm, 1));
+    return 0;
 }
 
 SQInteger arr_extend(HSQUIRRELVM v)
@@ -268,17 +251,18 @@ SQInteger arr_extend(HSQUIRRELVM v)
     Array *a = selfArray(vm);
     const Value &o = arg(vm, 2);
     if (o.type != OT_ARRAY) vm->raise("parameter 1 has an invalid type '%s' ; expected: 'array'", typeName(o.type));
+    if (SQInteger(a->items.size() + o.a->items.size()) > kMaxArrayItems) vm->raise("array size too large");
     checkGrowth(vm, o.a->items.size());
     std::vector<Value> copy = o.a->items;
     a->items.insert(a->items.end(), copy.begin(), copy.end());
-    return ret(vm, arg(vm, 1));
+    return 0;
 }
 
 SQInteger arr_pop(HSQUIRRELVM v)
 {
     VM *vm = V(v);
     Array *a = selfArray(vm);
-    if (a->items.empty()) vm->raise("pop() on a empty array");
+    if (a->items.empty()) vm->raise("empty array");
     Value last = a->items.back();
     a->items.pop_back();
     return ret(vm, last);
@@ -299,7 +283,7 @@ SQInteger arr_insert(HSQUIRRELVM v)
     SQInteger i = intArg(vm, 2);
     if (i < 0 || size_t(i) > a->items.size()) vm->raise("index out of range");
     a->items.insert(a->items.begin() + i, arg(vm, 3));
-    return ret(vm, arg(vm, 1));
+    return 0;
 }
 
 SQInteger arr_remove(HSQUIRRELVM v)
@@ -307,7 +291,7 @@ SQInteger arr_remove(HSQUIRRELVM v)
     VM *vm = V(v);
     Array *a = selfArray(vm);
     SQInteger i = intArg(vm, 2);
-    if (i < 0 || size_t(i) >= a->items.size()) vm->raise("index out of range");
+    if (i < 0 || size_t(i) >= a->items.size()) vm->raise("idx out of range");
     Value old = a->items[size_t(i)];
     a->items.erase(a->items.begin() + i);
     return ret(vm, old);
@@ -319,54 +303,75 @@ SQInteger arr_resize(HSQUIRRELVM v)
     Array *a = selfArray(vm);
     SQInteger n = intArg(vm, 2);
     if (n < 0) vm->raise("resizing to a negative size");
-    if (n > (1 << 26)) vm->raise("resizing to a too large size");
+    if (n > kMaxArrayItems) vm->raise("resizing to a too large size");
     if (size_t(n) > a->items.size()) checkGrowth(vm, size_t(n) - a->items.size());
     Value fill = nargs(vm) > 2 ? arg(vm, 3) : Value();
     a->items.resize(size_t(n), fill);
-    return ret(vm, arg(vm, 1));
+    return 0;
 }
 
-// Merge sort: stays in bounds whatever the comparison function answers.
-void mergeSort(VM *vm, std::vector<Value> &items, const Value &fn, bool custom)
+// The order the sort uses: the script's function, whose result counts as an integer, or the
+// language's own comparison.
+SQInteger sortCompare(VM *vm, const Value &fn, const Value &x, const Value &y)
 {
-    size_t n = items.size();
-    std::vector<Value> tmp(n);
-    for (size_t width = 1; width < n; width *= 2) {
-        for (size_t lo = 0; lo < n; lo += 2 * width) {
-            size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-            size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) {
-                int c;
-                if (custom) {
-                    Value r = callWith(vm, fn, vm->roottable, {items[j], items[i]});
-                    if (r.type != OT_INTEGER && r.type != OT_FLOAT) vm->raise("compare func failed");
-                    c = r.toInt() < 0 ? -1 : 1;
-                } else {
-                    c = vm->compare(items[j], items[i]) < 0 ? -1 : 1;
-                }
-                tmp[k++] = c < 0 ? items[j++] : items[i++];
-            }
-            while (i < mid) tmp[k++] = items[i++];
-            while (j < hi) tmp[k++] = items[j++];
-        }
-        items.swap(tmp);
-    }
+    if (fn.isNull()) return vm->compare(x, y);
+    Value r = callWith(vm, fn, vm->roottable, {x, y});
+    if (!r.isNumeric()) vm->raise("numeric value expected as return value of the compare function");
+    return r.toInt();
 }
+
+// An in-place heap sort whose children of i are 2i and 2i+1 (the root is its own first child):
+// scripts see this order of comparisons and of the array's intermediate states. The comparison
+// may run scripts that shrink the array; the sort then ends where it is, without an error.
+struct HeapSort {
+    struct Shrunk {};
+    VM *vm;
+    Array *a;
+    Value fn;
+
+    Value &at(SQInteger i)
+    {
+        if (size_t(i) >= a->items.size()) throw Shrunk();
+        return a->items[size_t(i)];
+    }
+    SQInteger cmp(SQInteger i, SQInteger j)
+    {
+        Value x = at(i), y = at(j);
+        if (fn.isNull() && x.type == OT_INTEGER && y.type == OT_INTEGER) return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
+        return sortCompare(vm, fn, x, y);
+    }
+    void siftDown(SQInteger root, SQInteger bottom)
+    {
+        while (root * 2 <= bottom) {
+            SQInteger child = root * 2;
+            if (child != bottom && cmp(child, child + 1) <= 0) ++child;
+            if (cmp(root, child) >= 0) return;
+            if (root == child) vm->raise("inconsistent compare function");
+            std::swap(at(root), at(child));
+            root = child;
+        }
+    }
+    void run()
+    {
+        SQInteger n = SQInteger(a->items.size());
+        if (n < 2) return;
+        try {
+            for (SQInteger i = n / 2; i >= 0; --i) siftDown(i, n - 1);
+            for (SQInteger i = n - 1; i >= 1; --i) {
+                std::swap(at(0), at(i));
+                siftDown(0, i - 1);
+            }
+        } catch (Shrunk &) {
+        }
+    }
+};
 
 SQInteger arr_sort(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    Array *a = selfArray(vm);
-    bool custom = nargs(vm) > 1 && (arg(vm, 2).type == OT_CLOSURE || arg(vm, 2).type == OT_NATIVECLOSURE);
-    // Sort a copy held by a rooted array: the comparison may run scripts and the collector.
-    Array *work = newArray(vm->ss);
-    work->items = a->items;
-    vm->push(Value::object(work));
-    Value fn = custom ? arg(vm, 2) : Value();
-    mergeSort(vm, work->items, fn, custom);
-    a->items = work->items;
-    vm->pop(1);
-    return ret(vm, arg(vm, 1));
+    HeapSort sort{vm, selfArray(vm), nargs(vm) > 1 ? arg(vm, 2) : Value()};
+    sort.run();
+    return 0;
 }
 
 SQInteger arr_reverse(HSQUIRRELVM v)
@@ -374,79 +379,82 @@ SQInteger arr_reverse(HSQUIRRELVM v)
     VM *vm = V(v);
     Array *a = selfArray(vm);
     std::reverse(a->items.begin(), a->items.end());
-    return ret(vm, arg(vm, 1));
+    return 0;
 }
 
 SQInteger arr_slice(HSQUIRRELVM v)
 {
     VM *vm = V(v);
     Array *a = selfArray(vm);
-    SQInteger len = SQInteger(a->items.size());
-    SQInteger start = intArg(vm, 2);
-    SQInteger end = nargs(vm) > 2 ? intArg(vm, 3) : len;
-    if (start < 0) start += len;
-    if (end < 0) end += len;
-    if (start < 0 || end > len || start > end) vm->raise("slice out of range");
+    SQInteger start, end;
+    sliceRange(vm, SQInteger(a->items.size()), start, end);
     Array *r = newArray(vm->ss);
     r->items.assign(a->items.begin() + start, a->items.begin() + end);
     return ret(vm, Value::object(r));
 }
 
+// The callbacks of map, apply, filter and reduce run once for each item the array had when the
+// call began, with the array as this. An item the callback has removed meanwhile is not read:
+// the callback gets the last item that was, held in a stack slot so the collector sees it.
+struct ItemWalk {
+    VM *vm;
+    Array *a;
+    size_t count;
+    int32_t slot;
+
+    explicit ItemWalk(VM *m) : vm(m), a(selfArray(m)), count(a->items.size()), slot(m->top)
+    {
+        vm->push(Value());
+    }
+    Value item(size_t i)
+    {
+        if (i < a->items.size()) vm->stack[slot] = a->items[i];
+        return vm->stack[slot];
+    }
+    Value call(std::initializer_list<Value> args) { return callWith(vm, arg(vm, 2), arg(vm, 1), args); }
+};
+
 SQInteger arr_map(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    Array *a = selfArray(vm);
-    Value fn = arg(vm, 2);
-    Array *r = newArray(vm->ss);
+    ItemWalk w(vm);
+    Array *r = newArray(vm->ss, SQInteger(w.count));
     vm->push(Value::object(r));
-    // The result has the size the array had when called, even if the callback grows it.
-    size_t n = a->items.size();
-    for (size_t i = 0; i < n && i < a->items.size(); ++i) r->items.push_back(callWith(vm, fn, arg(vm, 1), {a->items[i]}));
+    for (size_t i = 0; i < w.count; ++i) r->items[i] = w.call({w.item(i)});
     return 1;
 }
 
 SQInteger arr_apply(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    Array *a = selfArray(vm);
-    Value fn = arg(vm, 2);
-    for (size_t i = 0; i < a->items.size(); ++i) {
-        Value r = callWith(vm, fn, arg(vm, 1), {a->items[i]});
-        if (i < a->items.size()) a->items[i] = r;
+    ItemWalk w(vm);
+    for (size_t i = 0; i < w.count; ++i) {
+        Value r = w.call({w.item(i)});
+        if (i < w.a->items.size()) w.a->items[i] = r;
     }
-    return ret(vm, arg(vm, 1));
+    return 0;
 }
 
 SQInteger arr_reduce(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    Array *a = selfArray(vm);
-    Value fn = arg(vm, 2);
-    if (a->items.empty()) return ret(vm, nargs(vm) > 2 ? arg(vm, 3) : Value());
-    size_t i = 0;
-    Value acc;
-    if (nargs(vm) > 2) {
-        acc = arg(vm, 3);
-    } else {
-        acc = a->items[0];
-        i = 1;
-    }
-    vm->push(acc);
-    int32_t accSlot = vm->top - 1;
-    for (; i < a->items.size(); ++i) vm->stack[accSlot] = callWith(vm, fn, arg(vm, 1), {vm->stack[accSlot], a->items[i]});
+    ItemWalk w(vm);
+    if (w.count == 0) return ret(vm, Value());
+    vm->push(w.item(0));
+    int32_t acc = vm->top - 1;
+    for (size_t i = 1; i < w.count; ++i) vm->stack[acc] = w.call({vm->stack[acc], w.item(i)});
     return 1;
 }
 
 SQInteger arr_filter(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    Array *a = selfArray(vm);
-    Value fn = arg(vm, 2);
+    ItemWalk w(vm);
     Array *r = newArray(vm->ss);
     vm->push(Value::object(r));
-    for (size_t i = 0; i < a->items.size(); ++i) {
-        Value item = a->items[i];
-        if (!isFalse(callWith(vm, fn, arg(vm, 1), {Value::integer(SQInteger(i)), item}))) r->items.push_back(item);
+    for (size_t i = 0; i < w.count; ++i) {
+        Value item = w.item(i);
+        if (!isFalse(w.call({Value::integer(SQInteger(i)), item}))) r->items.push_back(item);
     }
     return 1;
 }
@@ -471,7 +479,7 @@ SQInteger cls_instance(HSQUIRRELVM v)
 SQInteger cls_getattributes(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    vm->push(nargs(vm) > 1 ? arg(vm, 2) : Value());
+    vm->push(arg(vm, 2));
     if (SQ_FAILED(sq_getattributes(v, 1))) vm->raise("wrong index");
     return 1;
 }
@@ -485,14 +493,17 @@ SQInteger cls_setattributes(HSQUIRRELVM v)
     return 1;
 }
 
+// (key, value [, attributes [, static]]); the result is the attributes given, or null.
 SQInteger cls_newmember_impl(HSQUIRRELVM v, bool raw)
 {
     VM *vm = V(v);
     int32_t n = nargs(vm);
+    if (n > 5) vm->raise("new member only works with classes");
+    if (arg(vm, 2).isNull()) vm->raise("null key");
     Value attrs = n > 3 ? arg(vm, 4) : Value();
     bool isStatic = n > 4 && !isFalse(arg(vm, 5));
-    vm->classNewSlot(arg(vm, 1).cls, arg(vm, 2), n > 2 ? arg(vm, 3) : Value(), attrs, isStatic, raw);
-    return 0;
+    vm->classNewSlot(arg(vm, 1).cls, arg(vm, 2), arg(vm, 3), attrs, isStatic, raw);
+    return ret(vm, attrs);
 }
 SQInteger cls_newmember(HSQUIRRELVM v) { return cls_newmember_impl(v, false); }
 SQInteger cls_rawnewmember(HSQUIRRELVM v) { return cls_newmember_impl(v, true); }
@@ -521,10 +532,10 @@ SQInteger weak_ref(HSQUIRRELVM v)
 void registerValueDelegates(VM *vm)
 {
     SharedState *ss = vm->ss;
-    auto num = makeDelegate(vm, {{"tofloat", num_tofloat, 1, nullptr},
-                                 {"tostring", obj_tostring, 1, nullptr},
-                                 {"tointeger", num_tointeger, 1, nullptr},
-                                 {"tochar", num_tochar, 1, nullptr},
+    auto num = makeDelegate(vm, {{"tofloat", num_tofloat, 1, "n|b"},
+                                 {"tostring", obj_tostring, 1, "."},
+                                 {"tointeger", num_tointeger, 1, "n|b"},
+                                 {"tochar", num_tochar, 1, "n|b"},
                                  {"weakref", obj_weakref, 1, nullptr}});
     ss->defaultDelegates[typeIndex(OT_INTEGER)] = num;
     ss->defaultDelegates[typeIndex(OT_FLOAT)] = num;
@@ -533,11 +544,11 @@ void registerValueDelegates(VM *vm)
         {"len", str_len, 1, "s"},
         {"tointeger", str_tointeger, -1, "sn"},
         {"tofloat", str_tofloat, 1, "s"},
-        {"tostring", obj_tostring, 1, nullptr},
-        {"slice", str_slice, -2, "snn"},
+        {"tostring", obj_tostring, 1, "."},
+        {"slice", str_slice, -1, "snn"},
         {"find", str_find, -2, "ssn"},
-        {"tolower", str_tolower, 1, "s"},
-        {"toupper", str_toupper, 1, "s"},
+        {"tolower", str_tolower, -1, "snn"},
+        {"toupper", str_toupper, -1, "snn"},
         {"weakref", obj_weakref, 1, nullptr}});
     ss->defaultDelegates[typeIndex(OT_TABLE)] = makeDelegate(vm, {
         {"len", tab_len, 1, "t"},
@@ -545,58 +556,55 @@ void registerValueDelegates(VM *vm)
         {"rawset", obj_rawset, 3, "t"},
         {"rawdelete", tab_rawdelete, 2, "t"},
         {"rawin", obj_rawin, 2, "t"},
-        {"clear", obj_clear, 1, "t"},
+        {"weakref", obj_weakref, 1, nullptr},
+        {"tostring", obj_tostring, 1, "."},
+        {"clear", obj_clear, 1, "."},
         {"setdelegate", tab_setdelegate, 2, ".t|o"},
-        {"getdelegate", tab_getdelegate, 1, "."},
-        {"filter", tab_filter, 2, "tc"},
-        {"keys", tab_keys, 1, "t"},
-        {"values", tab_values, 1, "t"},
-        {"tostring", obj_tostring, 1, nullptr},
-        {"weakref", obj_weakref, 1, nullptr}});
+        {"getdelegate", tab_getdelegate, 1, "."}});
     ss->defaultDelegates[typeIndex(OT_ARRAY)] = makeDelegate(vm, {
         {"len", arr_len, 1, "a"},
         {"append", arr_append, 2, "a"},
-        {"push", arr_append, 2, "a"},
         {"extend", arr_extend, 2, "aa"},
+        {"push", arr_append, 2, "a"},
         {"pop", arr_pop, 1, "a"},
         {"top", arr_top, 1, "a"},
         {"insert", arr_insert, 3, "an"},
         {"remove", arr_remove, 2, "an"},
         {"resize", arr_resize, -2, "an"},
-        {"sort", arr_sort, -1, "ac"},
         {"reverse", arr_reverse, 1, "a"},
-        {"slice", arr_slice, -2, "ann"},
+        {"sort", arr_sort, -1, "ac"},
+        {"slice", arr_slice, -1, "ann"},
+        {"weakref", obj_weakref, 1, nullptr},
+        {"tostring", obj_tostring, 1, "."},
         {"clear", obj_clear, 1, "."},
         {"map", arr_map, 2, "ac"},
         {"apply", arr_apply, 2, "ac"},
-        {"reduce", arr_reduce, -2, "ac"},
+        {"reduce", arr_reduce, 2, "ac"},
         {"filter", arr_filter, 2, "ac"},
-        {"find", arr_find, 2, "a."},
-        {"tostring", obj_tostring, 1, nullptr},
-        {"weakref", obj_weakref, 1, nullptr}});
+        {"find", arr_find, 2, "a."}});
     ss->defaultDelegates[typeIndex(OT_CLASS)] = makeDelegate(vm, {
-        {"instance", cls_instance, 1, "y"},
-        {"getattributes", cls_getattributes, -1, "y"},
-        {"setattributes", cls_setattributes, 3, "y"},
+        {"getattributes", cls_getattributes, 2, "y."},
+        {"setattributes", cls_setattributes, 3, "y.."},
         {"rawget", obj_rawget, 2, "y"},
         {"rawset", obj_rawset, 3, "y"},
         {"rawin", obj_rawin, 2, "y"},
-        {"newmember", cls_newmember, -2, "y"},
-        {"rawnewmember", cls_rawnewmember, -2, "y"},
+        {"weakref", obj_weakref, 1, nullptr},
+        {"tostring", obj_tostring, 1, "."},
+        {"instance", cls_instance, 1, "y"},
         {"getbase", cls_getbase, 1, "y"},
-        {"tostring", obj_tostring, 1, nullptr},
-        {"weakref", obj_weakref, 1, nullptr}});
+        {"newmember", cls_newmember, -3, "y"},
+        {"rawnewmember", cls_rawnewmember, -3, "y"}});
     ss->defaultDelegates[typeIndex(OT_INSTANCE)] = makeDelegate(vm, {
         {"getclass", ins_getclass, 1, "x"},
         {"rawget", obj_rawget, 2, "x"},
         {"rawset", obj_rawset, 3, "x"},
         {"rawin", obj_rawin, 2, "x"},
-        {"tostring", obj_tostring, 1, nullptr},
-        {"weakref", obj_weakref, 1, nullptr}});
+        {"weakref", obj_weakref, 1, nullptr},
+        {"tostring", obj_tostring, 1, "."}});
     ss->defaultDelegates[typeIndex(OT_WEAKREF)] = makeDelegate(vm, {
         {"ref", weak_ref, 1, "r"},
-        {"tostring", obj_tostring, 1, nullptr},
-        {"weakref", obj_weakref, 1, nullptr}});
+        {"weakref", obj_weakref, 1, nullptr},
+        {"tostring", obj_tostring, 1, "."}});
 }
 
 } // namespace lib

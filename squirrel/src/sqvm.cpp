@@ -251,7 +251,7 @@ void VM::debugEvent(SQInteger type, const FuncProto *p, SQInteger line)
     push(Value::integer(type));
     push(strValue(ss, src));
     push(Value::integer(line));
-    push(strValue(ss, name));
+    push(Value::object(p->name)); // null for a function without a name
     Value out;
     bool ok = call(fn, base, 5, out, false);
     top = savedTop;
@@ -260,19 +260,16 @@ void VM::debugEvent(SQInteger type, const FuncProto *p, SQInteger line)
     if (!ok) rethrow();
 }
 
-static const char *typemaskChar(SQInteger mask)
+// Every type the mask allows, by its typeof name, as "integer|float".
+static std::string typemaskText(SQInteger mask)
 {
-    static const struct {
-        SQInteger m;
-        const char *n;
-    } names[] = {{_RT_NULL, "null"}, {_RT_INTEGER, "integer"}, {_RT_FLOAT, "float"}, {_RT_BOOL, "bool"},
-                 {_RT_STRING, "string"}, {_RT_TABLE, "table"}, {_RT_ARRAY, "array"}, {_RT_USERDATA, "userdata"},
-                 {_RT_CLOSURE | _RT_NATIVECLOSURE, "closure"}, {_RT_GENERATOR, "generator"},
-                 {_RT_USERPOINTER, "userpointer"}, {_RT_THREAD, "thread"}, {_RT_CLASS, "class"},
-                 {_RT_INSTANCE, "instance"}, {_RT_WEAKREF, "weakref"}};
-    for (const auto &n : names)
-        if ((mask & n.m) == n.m) return n.n;
-    return "unknown";
+    std::string out;
+    for (int bit = 0; bit < 18; ++bit) {
+        if (!(mask & (SQInteger(1) << bit))) continue;
+        if (!out.empty()) out += '|';
+        out += typeName(SQObjectType(1u << bit));
+    }
+    return out;
 }
 
 void VM::callNative(NativeClosure *nc, int32_t base, int32_t nargs, int32_t target, bool &suspended)
@@ -288,7 +285,7 @@ void VM::callNative(NativeClosure *nc, int32_t base, int32_t nargs, int32_t targ
         if (mask == -1) continue;
         const Value &a = stack[base + int32_t(i)];
         if (!(mask & SQInteger(_RAW_TYPE(uint32_t(a.type)))))
-            raise("parameter %d has an invalid type '%s' ; expected: '%s'", int(i), typeName(a.type), typemaskChar(mask));
+            raise("parameter %d has an invalid type '%s' ; expected: '%s'", int(i), typeName(a.type), typemaskText(mask).c_str());
     }
     if (!nc->env.isNull()) stack[base] = derefEnv(nc->env);
     int32_t nouters = int32_t(nc->outers.size());

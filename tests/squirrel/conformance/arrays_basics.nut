@@ -10,19 +10,20 @@ p(b.len() + " " + (b[0] == null)) // expect: 3 true
 local c = array(2, "x")
 p(c[0] + c[1])                // expect: xx
 local d = []
-p(d.append(1) == d)           // expect: true
-d.push(2).append(3)
+p(d.append(1) == null)        // expect: true
+d.push(2)
+d.append(3)
 p(d.len())                    // expect: 3
-p(d.extend([4, 5]) == d)      // expect: true
+p(d.extend([4, 5]) == null)   // expect: true
 p(d.len())                    // expect: 5
 p(d.top())                    // expect: 5
 p(d.pop())                    // expect: 5
 p(d.len())                    // expect: 4
-p(d.insert(0, 0) == d)        // expect: true
+p(d.insert(0, 0) == null)     // expect: true
 p(d[0] + "," + d[1])          // expect: 0,1
 p(d.remove(1))                // expect: 1
 p(d.len() + ":" + d[0] + d[1] + d[2] + d[3]) // expect: 4:0234
-p(d.resize(6, 9) == d)        // expect: true
+p(d.resize(6, 9) == null)     // expect: true
 p(d[5] + " " + d.len())       // expect: 9 6
 d.resize(2)
 p(d.len() + ":" + d[1])       // expect: 2:2
@@ -36,7 +37,7 @@ sl = s.slice(-2)
 p(sl[0] + "" + sl[1])         // expect: 34
 sl = s.slice(1, -1)
 p(sl.len())                   // expect: 3
-p(s.reverse() == s)           // expect: true
+p(s.reverse() == null)        // expect: true
 p(s[0] + "" + s[4])           // expect: 40
 p(s.find(3))                  // expect: 1
 p(s.find(99) == null)         // expect: true

@@ -3,7 +3,7 @@ function p(v) { print(v + "\n"); }
 function show(a) { local s = ""; foreach (i, v in a) s += (i ? "," : "") + v; return s; }
 
 local a = [5, 2, 8, 1, 9]
-p(a.sort() == a)              // expect: true
+p(a.sort() == null)           // expect: true
 p(show(a))                    // expect: 1,2,5,8,9
 a.sort(@(x, y) y <=> x)
 p(show(a))                    // expect: 9,8,5,2,1

@@ -1,10 +1,12 @@
-// Base functions that swap the root and const tables, assert with a message, and array()
+// Base functions that swap the root and const tables, assert, and array()
 // with a fill value.
 function p(v) { print(v + "\n"); }
 
-try { assert(1 == 2, "custom message") } catch (e) { p(e) } // expect: custom message
-try { assert(false, "second " + 2) } catch (e) { p(e) }     // expect: second 2
-assert(true, "never shown")
+try { assert(1 == 2) } catch (e) { p(e) }                    // expect: assertion failed
+// assert takes the condition alone: a message is one argument too many, even when it holds
+try { assert(false, "custom message") } catch (e) { p(e) }   // expect: wrong number of parameters
+try { assert(true, "never shown") } catch (e) { p(e) }       // expect: wrong number of parameters
+assert(true)
 p("passed")                   // expect: passed
 
 local root = getroottable()

@@ -9,7 +9,7 @@ t("delete missing", function() { delete tb.z })      // expect: delete missing: 
 t("array index", @() [1, 2][5])                      // expect: array index: the index '5' does not exist
 t("too few", @() (function(a, b) {})(1))             // expect: too few: wrong number of parameters
 t("too many", @() (function(a) {})(1, 2, 3))         // expect: too many: wrong number of parameters
-t("native", @() "abc".slice())                       // expect: native: wrong number of parameters
+t("native", @() "abc".len(1))                        // expect: native: wrong number of parameters
 t("arith", @() tb + 1)                               // expect: arith: arith op + on between 'table' and 'integer'
 t("arith null", @() nothing * 2)                     // expect: arith null: arith op * on between 'null' and 'integer'
 t("compare", @() 1 < "a")                            // expect: compare: comparison between 'integer' and 'string'

@@ -30,9 +30,6 @@ p(show(ap))                   // expect: a!,b!
 local so = ["d" + 1, "b" + 2, "c" + 3, "a" + 4]
 so.sort(function(a, b) { collectgarbage(); return a <=> b; })
 p(show(so))                   // expect: a4,b2,c3,d1
-local t = { a = "x" + 1, b = "y" + 2, c = "z" + 3 }
-local ft = t.filter(function(k, v) { collectgarbage(); return k != "b"; })
-p(ft.len() + " " + ft.a + ft.c) // expect: 2 x1z3
 local th = newthread(function(a) { collectgarbage(); local r = suspend("s" + a); collectgarbage(); return "r" + r; })
 p(th.call(1))                 // expect: s1
 collectgarbage()

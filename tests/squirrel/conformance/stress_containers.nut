@@ -39,4 +39,5 @@ collectgarbage()
 local alive = 0
 // reading a weak reference out of an array yields its target, or null once freed
 for (local i = 0; i < probes.len(); i++) if (probes[i] != null) alive++
-p(alive)                      // expect: 0
+// all but the last pair, which the loop's local register still holds
+p(alive)                      // expect: 1

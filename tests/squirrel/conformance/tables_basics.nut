@@ -20,7 +20,7 @@ p(j.name + j.tags.len())      // expect: Foo2
 p(j.id)                       // expect: 1
 
 p(t.rawget("a"))              // expect: 1
-p(t.rawset("c", 3) == t)      // expect: true
+p(t.rawset("c", 3) == null)   // expect: true
 p(t.c)                        // expect: 3
 p(t.rawin("c"))               // expect: true
 p(t.rawdelete("c"))           // expect: 3
@@ -40,7 +40,7 @@ try { local n = {}; n[null] <- 1; p("stored") } catch (e) { p("null key refused"
 local alias = d
 alias.shared <- 1
 p(d.shared)                   // expect: 1
-p(t.clear() == t)             // expect: true
+p(t.clear() == null)          // expect: true
 p(t.len())                    // expect: 0
 local c = clone j
 c.id = 99

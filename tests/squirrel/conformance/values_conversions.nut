@@ -17,15 +17,15 @@ show(false)       // expect: false false false
 print("n=" + null + "\n")                       // expect: n=null
 print((12).tostring().len() + "\n")            // expect: 2
 
-// strings to numbers: decimal, hexadecimal, signs, exponents, surrounding blanks
+// strings to numbers: base 10 (no hexadecimal prefix), signs, exponents, surrounding blanks
 foreach (s in ["42", "-5", "+5", "0x1F", "-0x10", "0xFFFFFFFF", "010", "1e3", "3.5", "-3.5", " 12", "12 ", " 2.5 "])
     print("[" + s + "] " + s.tointeger() + " " + s.tofloat() + "\n")
 // expect: [42] 42 42
 // expect: [-5] -5 -5
 // expect: [+5] 5 5
-// expect: [0x1F] 31 31
-// expect: [-0x10] -16 -16
-// expect: [0xFFFFFFFF] -1 4.29497e+09
+// expect: [0x1F] 0 0
+// expect: [-0x10] 0 0
+// expect: [0xFFFFFFFF] 0 0
 // expect: [010] 10 10
 // expect: [1e3] 1000 1000
 // expect: [3.5] 3 3.5
@@ -43,9 +43,9 @@ foreach (s in ["", "abc", "12abc", "0x", "1.5.5", "--1"]) {
 }
 // expect: [] cannot convert the string / cannot convert the string
 // expect: [abc] cannot convert the string / cannot convert the string
-// expect: [12abc] cannot convert the string / cannot convert the string
-// expect: [0x] cannot convert the string / cannot convert the string
-// expect: [1.5.5] cannot convert the string / cannot convert the string
+// expect: [12abc] 12 / 12
+// expect: [0x] 0 / 0
+// expect: [1.5.5] 1 / 1.5
 // expect: [--1] cannot convert the string / cannot convert the string
 
 // floats truncate toward zero; out-of-range floats saturate; bools are 1 and 0
