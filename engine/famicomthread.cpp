@@ -3,6 +3,7 @@
 #include "engine/famicomthread.h"
 
 #include "engine/carttypes.h"
+#include "engine/gbheader.h"
 #include "engine/scripthost.h"
 #include "link/blowfish.h"
 #include "link/carttransport.h"
@@ -194,6 +195,13 @@ int FamicomThread::work() {
         const char* bytes = reinterpret_cast<const char*>(dataBuffer);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes, s) != s || !file.commit())
             return failWith(text("Save file error."));
+        // Every cartridge that boots has a matching header checksum, so a mismatch means the
+        // read went wrong; the file is kept for the user to judge.
+        if (operation == GbReadRom && s > static_cast<int>(gbHeaderChecksumOffset) &&
+            !gbHeaderChecksumOk(dataBuffer))
+            emit log(text("Warning: the header checksum of the dumped ROM is wrong, so the dump is "
+                          "probably bad (dirty contacts or a loose cartridge). Clean the contacts, "
+                          "reseat the cartridge and dump again."));
     }
     return ResultSuccess;
 }

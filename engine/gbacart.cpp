@@ -59,6 +59,19 @@ std::int32_t leadingNumber(const char (&field)[N])
     return value;
 }
 
+// A game code is four printable characters. Anything else (zeros of a homebrew header,
+// blanks, erased 0xFF bytes) would be a substring of some record and name the wrong game.
+bool isGameCode(const std::uint8_t* code)
+{
+    bool blank = true;
+    for (std::size_t i = 0; i < gbaGameCodeSize; ++i) {
+        if (code[i] < 0x20 || code[i] > 0x7E)
+            return false;
+        blank = blank && code[i] == ' ';
+    }
+    return !blank;
+}
+
 }  // namespace
 
 int lookupGbaCartInTable(const GbaGameRecord* table, std::size_t count,
@@ -68,6 +81,8 @@ int lookupGbaCartInTable(const GbaGameRecord* table, std::size_t count,
         return 0;
 
     *info = GbaCartInfo();
+    if (!isGameCode(header + gbaGameCodeOffset))
+        return 1;
 
     const QString gameCode =
         fieldText(reinterpret_cast<const char*>(header + gbaGameCodeOffset), gbaGameCodeSize);

@@ -1,6 +1,6 @@
 // GB/GBC header decoding. The tables reproduce the cartridge tab's established readings,
-// oddities included (RAM codes 4/5, ROM codes 0x52-0x54, MBC4 and MMM01 rows), because the
-// settings rows are selected by these exact values.
+// oddities included (ROM codes 0x52-0x54, MBC4 and MMM01 rows), because the settings rows
+// are selected by these exact values.
 #include "engine/gbheader.h"
 
 #include <cstring>
@@ -86,10 +86,11 @@ const SizeRow romSizeRows[] = {
 };
 constexpr std::int32_t romSizeDefault = 0x8000;
 
-// Code 0 is decided by the controller (MBC2's built-in 512 bytes), see below.
-// Codes 4 and 5 are swapped against the usual reading on purpose.
+// Code 0 is decided by the controller (MBC2's built-in 512 bytes), see below. Code 4 is
+// sixteen 8 KiB banks and code 5 eight: read the other way round, a save backup of a
+// 128 KiB cartridge would silently keep only half.
 const SizeRow ramSizeRows[] = {
-    {0x01, 0x800},   {0x02, 0x2000},   {0x03, 0x8000},   {0x04, 0x10000}, {0x05, 0x20000},
+    {0x01, 0x800},   {0x02, 0x2000},   {0x03, 0x8000},   {0x04, 0x20000}, {0x05, 0x10000},
     {0x06, 0x40000}, {0x07, 0x200},    {0x08, 0x100000}, {0x09, 0x200000},
 };
 constexpr std::int32_t mbc2RamSize = 512;
@@ -112,6 +113,14 @@ QString fieldText(const char* field, std::size_t width)
     const std::size_t length = end ? static_cast<std::size_t>(static_cast<const char*>(end) - field)
                                    : width;
     return QString::fromUtf8(field, static_cast<int>(length));
+}
+
+bool gbHeaderChecksumOk(const std::uint8_t* rom)
+{
+    std::uint8_t sum = 0;
+    for (std::size_t i = titleOffset; i < gbHeaderChecksumOffset; ++i)
+        sum = static_cast<std::uint8_t>(sum - rom[i] - 1);
+    return sum == rom[gbHeaderChecksumOffset];
 }
 
 int parseGbHeader(const std::uint8_t* header, GbCartInfo* info)

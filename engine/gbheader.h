@@ -27,6 +27,12 @@ extern const std::uint8_t gbHeaderLogo[gbHeaderLogoSize];
 // byte (all width bytes when there is none), decoded as UTF-8.
 QString fieldText(const char* field, std::size_t width);
 
+constexpr std::size_t gbHeaderChecksumOffset = 0x14D;
+
+// Whether the header checksum at 0x14D matches bytes 0x134-0x14C. The console refuses to
+// start a cartridge whose checksum is wrong, so on a dump a mismatch means a bad read.
+bool gbHeaderChecksumOk(const std::uint8_t* rom);
+
 // header: cartridge address 0 on; bytes up to 0x149 are read.
 // Returns 1 with all of *info written, or 0 (logo mismatch) with *info untouched.
 int parseGbHeader(const std::uint8_t* header, GbCartInfo* info);

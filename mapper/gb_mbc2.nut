@@ -3,12 +3,16 @@
 
 const BANK_SIZE = 0x4000;
 const RAM_CELLS = 0x200;
+const ROM_MAX = 0x40000;  // four bank bits
 
 function min_of(a, b) {
     return a < b ? a : b;
 }
 
 function cpu_dump(d, rom_size, unused) {
+    if (rom_size > ROM_MAX)
+        throw "an MBC2 cartridge holds at most 256 KiB of ROM: choose the ROM size or the " +
+              "memory controller the cartridge has in Settings";
     cpu_read(d, 0x0000, min_of(rom_size, BANK_SIZE));
     for (local bank = 1; bank * BANK_SIZE < rom_size; bank++) {
         cpu_write(d, 0x2100, bank & 0x0F);

@@ -1,5 +1,6 @@
 // MBC5: ROM bank bits 0-7 at 0x2000 and bit 8 at 0x3000, RAM bank at 0x4000; also the
-// mapper of the rewritable flash cartridges, whose AMD-style chip is erased from here.
+// mapper of the rewritable flash cartridges, whose AMD-style chip is erased from here, and
+// of HuC1, HuC3 and the Pocket Camera, whose one ROM bank register spans 0x2000-0x3FFF.
 
 const BANK_SIZE = 0x4000;
 const RAM_BANK_SIZE = 0x2000;
@@ -10,8 +11,9 @@ function min_of(a, b) {
     return a < b ? a : b;
 }
 
+// Bit 8 first: on the controllers with one register the low byte written last is the bank.
 function select_rom_bank(d, bank) {
-    cpu_write(d, 0x2000, bank & 0xFF, 0x3000, (bank >> 8) & 1);
+    cpu_write(d, 0x3000, (bank >> 8) & 1, 0x2000, bank & 0xFF);
 }
 
 function cpu_dump(d, rom_size, unused) {

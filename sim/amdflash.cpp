@@ -6,6 +6,11 @@
 
 namespace cartrex::sim {
 
+FlashChipInfo flash8bit512K()
+{
+    return {"8-bit 512 KiB (AM29F040-style)", 0x80000, false, 0x01, 0xA4};
+}
+
 FlashChipInfo flash8bit2M()
 {
     return {"8-bit 2 MiB (AM29F016-style)", 0x200000, false, 0x01, 0xAD};

@@ -18,7 +18,8 @@ struct FlashChipInfo {
     std::uint16_t device = 0;
 };
 
-// 2 MiB 8-bit chip without CFI (unlock 0x555/0x2AA).
+// 8-bit chips without CFI (unlock 0x555/0x2AA): 512 KiB and 2 MiB.
+FlashChipInfo flash8bit512K();
 FlashChipInfo flash8bit2M();
 // 16-bit chips in byte mode with a CFI table: 4 MiB (size code 22) and 8 MiB (code 23).
 FlashChipInfo flash16bit4M();

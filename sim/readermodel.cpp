@@ -165,6 +165,11 @@ long long ReaderModel::readFile(const std::string& name, long long offset, void*
     } else {
         std::memcpy(out, lastCommandFile_.data() + offset, n);
     }
+    const AnswerCorruption& damage = corruption_;
+    if (name == damage.file && counters_.reads[name] == damage.read) {
+        for (std::size_t i = damage.offset; i < n && i < damage.offset + damage.length; ++i)
+            out[i] ^= damage.mask;
+    }
     counters_.bytesRead[name] += static_cast<long long>(n);
     return static_cast<long long>(n);
 }
@@ -481,6 +486,12 @@ ReaderFaults ReaderModel::faults() const
 {
     Lock lock(mutex_);
     return faults_;
+}
+
+void ReaderModel::setAnswerCorruption(const AnswerCorruption& corruption)
+{
+    Lock lock(mutex_);
+    corruption_ = corruption;
 }
 
 }  // namespace cartrex::sim

@@ -37,6 +37,16 @@ struct ReaderConfig {
     bool hidPresent = false;
 };
 
+// One answer damaged on its way to the host, as through a dirty contact: the read keeps
+// its length, but some of its bytes have bits flipped.
+struct AnswerCorruption {
+    std::string file = kDumpFile;
+    long read = -1;            // this read of the file (1 = first since the counters reset)
+    std::size_t offset = 0;    // first damaged byte, counted from the start of that read
+    std::size_t length = 1;
+    std::uint8_t mask = 0x01;  // bits flipped in each damaged byte
+};
+
 struct ReaderFaults {
     long vanishAfterTransactions = -1;   // reader gone (files, drive, HID) after N transactions
     std::size_t shortReadLimit = 0;      // >0: device-file reads deliver at most this many bytes
@@ -120,6 +130,8 @@ public:
 
     void setFaults(const ReaderFaults& faults);
     ReaderFaults faults() const;
+    // Kept apart from ReaderFaults so the positional set-ups of the other faults stay valid.
+    void setAnswerCorruption(const AnswerCorruption& corruption);
     bool vanished() const;
 
     // The retry limit of the flash-program wait: status reads before a byte counts as failed.
@@ -149,6 +161,7 @@ private:
     std::string driveLabel_;
     std::string secondLabel_;
     ReaderFaults faults_;
+    AnswerCorruption corruption_;
     ReaderCounters counters_;
     ReaderExtension* extension_ = nullptr;
     std::shared_ptr<GbCartridge> gb_;

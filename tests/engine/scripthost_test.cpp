@@ -183,7 +183,8 @@ class PrintLine : public ScriptHost, public ::testing::WithParamInterface<PrintC
 
 TEST_P(PrintLine, OneLineCutAt1023Characters) {
     const QString unit = QString::fromUtf8(GetParam().unit);
-    auto rec = runBody(GbReadRom, QByteArray("local s = \"\"; for (local i = 0; i < 1500; i++) s += \"") +
+    // A save dump: a ROM dump of nothing would add the bad-header warning line.
+    auto rec = runBody(GbReadRam, QByteArray("local s = \"\"; for (local i = 0; i < 1500; i++) s += \"") +
                                       GetParam().unit + "\"; print(s);");
     ASSERT_EQ(rec->result(), ResultSuccess) << rec->logs().join('|').left(300).toStdString();
     const QStringList lines = rec->logs();

@@ -105,13 +105,16 @@ TEST(GbaCart, GameCodeSearch)
         char code[5];
         const char* title;  // nullptr: no record
     } cases[] = {
-        {"empty code", {0, 0, 0, 0}, "First (Euro, USA)"},
-        {"zero first byte", {0, 'D', 'U', 'P'}, "First (Euro, USA)"},
+        {"empty code", {0, 0, 0, 0}, nullptr},
+        {"zero first byte", {0, 'D', 'U', 'P'}, nullptr},
+        {"code ends early", {'0', '0', '6', 0}, nullptr},
+        {"blank code", "    ", nullptr},
+        {"erased bytes", {'\xFF', '\xFF', '\xFF', '\xFF'}, nullptr},
+        {"control character", {'D', 'U', 'P', '\x01'}, nullptr},
         {"earlier of two records", "DUPE", "Twin early (USA)"},
         {"lower case", "dupe", nullptr},
         {"straddles a hyphen", "B-DU", "Twin early (USA)"},
         {"straddles the separator", "A, A", "First (Euro, USA)"},
-        {"code ends early", {'0', '0', '6', 0}, "Short code (Jpn)"},
         {"unknown code", "ZZZZ", nullptr},
     };
     for (const auto& c : cases) {

@@ -68,8 +68,8 @@ TEST(GbaGameTable, SampledLookups)
         std::int32_t saveSize;
         GbaSaveKind saveKind;
     } cases[] = {
-        {"", "007: Everything or Nothing (Euro, USA)", "2003", "EA Games", "AGB-BJBE-USA",
-         8388608, 512, SaveEeprom},
+        // A homebrew header's empty code names no game, not the table's first record.
+        {"", "", "", "", "", 0, 0, SaveSram},
         {"BFBP",
          "2 Disney Games: Disney Sports - Football + Disney Sports - Skateboarding (Euro)",
          "200?", "Buena Vista Games", "AGB-BFBP", 33554432, 32768, SaveSram},

@@ -75,8 +75,6 @@ TEST(GbHeader, HomebrewRomsDecodeToTheirHeaders)
         std::int32_t ramSize = 0;
         if (row.at("ram_size_declared").rfind("512x4bit", 0) == 0)
             ramSize = 512;
-        else if (row.at("ram_size_code") == "0x04")
-            ramSize = 0x10000;  // code 4 deliberately reads as 64 KiB, not the declared 128 KiB
         else
             ramSize = std::stoi(row.at("ram_size_declared"));
 
@@ -132,6 +130,32 @@ TEST(GbHeader, ChecksumsAreIgnored)
     GbCartInfo info;
     EXPECT_EQ(1, parseGbHeader(header.data(), &info));
     EXPECT_EQ(QStringLiteral("TEST"), info.gameTitle);
+}
+
+TEST(GbHeader, ChecksumAgreesWithTheRealCartridgesAndCoversOnlyItsRange)
+{
+    for (const test::ManifestRow& row : test::readManifest()) {
+        if (!isGb(row))
+            continue;
+        EXPECT_EQ(row.at("header_checksum_ok") == "True",
+                  gbHeaderChecksumOk(test::readRomHeader(row.at("file")).data()))
+            << row.at("file");
+    }
+
+    std::vector<std::uint8_t> good = test::readRomHeader("mooneye_mbc1_rom_4Mb.gb");
+    ASSERT_TRUE(gbHeaderChecksumOk(good.data()));
+    const struct {
+        std::size_t offset;
+        bool stillOk;
+    } cases[] = {
+        {0x133, true},  {0x134, false}, {0x143, false}, {0x149, false},
+        {0x14C, false}, {0x14D, false}, {0x14E, true},  {0x100, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> damaged = good;
+        damaged[c.offset] ^= 0x20;
+        EXPECT_EQ(c.stillOk, gbHeaderChecksumOk(damaged.data())) << "byte " << c.offset;
+    }
 }
 
 TEST(GbHeader, TitleEndsAtTheFirstZeroOrAfterSixteenBytes)
@@ -224,8 +248,8 @@ TEST(GbHeader, RamSizes)
         std::int32_t size;
     } cases[] = {
         {0x05, 0x00, 512},     {0x06, 0x00, 512},      {0x19, 0x00, 0},       {0x00, 0x00, 0},
-        {0x06, 0x02, 0x2000},  {0x1B, 0x01, 0x800},    {0x1B, 0x03, 0x8000},  {0x1B, 0x04, 0x10000},
-        {0x1B, 0x05, 0x20000}, {0x1B, 0x06, 0x40000},  {0x1B, 0x07, 0x200},   {0x1B, 0x09, 0x200000},
+        {0x06, 0x02, 0x2000},  {0x1B, 0x01, 0x800},    {0x1B, 0x03, 0x8000},  {0x1B, 0x04, 0x20000},
+        {0x1B, 0x05, 0x10000}, {0x1B, 0x06, 0x40000},  {0x1B, 0x07, 0x200},   {0x1B, 0x09, 0x200000},
         {0x1B, 0x0A, 0},       {0x1B, 0xFF, 0},
     };
     for (const auto& c : cases) {

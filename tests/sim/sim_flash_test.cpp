@@ -1,5 +1,5 @@
 // GB flash cartridges: the AMD command set (program, erase with its busy phase, autoselect,
-// CFI, reset, bad sequences), the MBC5-style bank decoding, and the reader's enciphered
+// CFI, reset, bad sequences), the bank decoding of each board, and the reader's enciphered
 // program commands, also end to end through the device link's own cipher.
 #include "link/blowfish.h"
 #include "link/carttransport.h"
@@ -152,6 +152,46 @@ TEST(GbFlashCart, BankLowByteAt2000AndBitEightAt3000)
     }
     EXPECT_EQ(cart.read(0xA000), 0xFF);
     EXPECT_TRUE(cart.chip().badSequences().empty()) << "bank writes are not chip commands";
+}
+
+TEST(GbFlashCart, Mbc1AndMbc3BoardsDecodeTheirOwnRegisters)
+{
+    struct Write {
+        std::uint16_t address;
+        std::uint8_t value;
+    };
+    const struct {
+        const char* name;
+        FlashBoardMapper mapper;
+        std::vector<Write> writes;
+        unsigned at4000, at0000;  // banks the two windows show
+    } cases[] = {
+        {"MBC1 bank 0 reads as 1", FlashBoardMapper::Mbc1, {{0x2000, 0}}, 1, 0},
+        {"MBC1 five low bits only", FlashBoardMapper::Mbc1, {{0x2000, 0x25}}, 5, 0},
+        {"MBC1 0x20 aliases 0x21", FlashBoardMapper::Mbc1, {{0x4000, 1}, {0x2000, 0}}, 0x21, 0},
+        {"MBC1 upper bits", FlashBoardMapper::Mbc1, {{0x4000, 3}, {0x3FFF, 0x1F}}, 0x7F, 0},
+        {"MBC1 mode 1 moves bank 0", FlashBoardMapper::Mbc1, {{0x4000, 2}, {0x6000, 1}}, 0x41,
+         0x40},
+        {"MBC1 back to mode 0", FlashBoardMapper::Mbc1, {{0x4000, 2}, {0x6000, 1}, {0x7FFF, 0}},
+         0x41, 0},
+        {"MBC1 a byte programmed at 0x4000-0x5FFF sets the upper bits", FlashBoardMapper::Mbc1,
+         {{0x2000, 5}, {0x5123, 0xFE}}, 0x45, 0},
+        {"MBC3 bank 0 reads as 1", FlashBoardMapper::Mbc3, {{0x2000, 0}}, 1, 0},
+        {"MBC3 seven bits", FlashBoardMapper::Mbc3, {{0x3FFF, 0x7F}}, 0x7F, 0},
+        {"MBC3 bit 7 ignored", FlashBoardMapper::Mbc3, {{0x2000, 0x80}}, 1, 0},
+        {"MBC3 RAM bank and latch leave the ROM", FlashBoardMapper::Mbc3,
+         {{0x2000, 0x45}, {0x4000, 3}, {0x6000, 1}}, 0x45, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GbFlashCartridge cart(flash8bit2M(), makeTaggedRom(0x200000), c.mapper);
+        for (const Write& w : c.writes)
+            cart.write(w.address, w.value);
+        EXPECT_EQ(cart.read(0x4000) | cart.read(0x4001) << 8, static_cast<int>(c.at4000));
+        EXPECT_EQ(cart.read(0x0000) | cart.read(0x0001) << 8, static_cast<int>(c.at0000));
+        EXPECT_EQ(cart.romBank(), c.at4000);
+        EXPECT_TRUE(cart.chip().badSequences().empty());
+    }
 }
 
 // What a host sends: the first 8 chunk bytes enciphered with libcrypto's Blowfish.

@@ -228,6 +228,24 @@ TEST(ReaderFaults, InjectedFaultsShowAsTheHostWouldSeeThem)
         EXPECT_EQ(reader.counters().transactions, 1);
     }
     {
+        // Only the named read of the named file is damaged, only in its range, and the
+        // cartridge itself keeps its bytes.
+        SimFixture sim(ReaderConfig{}, false);
+        Bytes rom = makeTaggedRom(0x8000);
+        sim.insertFlatGb(rom);
+        send(sim.reader(), {packet(0xF0, 0x02)});
+        sim.reader().setAnswerCorruption({kDumpFile, 2, 3, 2, 0x81});
+        const Bytes clean(rom.begin() + 0x100, rom.begin() + 0x108);
+        Bytes damaged = clean;
+        damaged[3] ^= 0x81;
+        damaged[4] ^= 0x81;
+        EXPECT_EQ(readAt(sim.reader(), kStatusFile, 0x100, 8).size(), 8u);
+        EXPECT_EQ(readAt(sim.reader(), kDumpFile, 0x100, 8), clean) << "first read";
+        EXPECT_EQ(readAt(sim.reader(), kDumpFile, 0x100, 8), damaged) << "second read";
+        EXPECT_EQ(readAt(sim.reader(), kDumpFile, 0x100, 8), clean) << "third read";
+        EXPECT_EQ(sim.romContents(), rom);
+    }
+    {
         ReaderModel reader(readerWithVersion(310, true));
         reader.setFaults({-1, 0, -1, false, 1});
         std::uint8_t report[65] = {0, 0x11};

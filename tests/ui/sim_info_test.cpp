@@ -130,6 +130,11 @@ TEST_F(Info, GbCartridgesAreShownAndPreselected) {
          {"GB/GBC", "MBC2", "2 Mbit", "512 B"}},
         {0x1B, 0x03, 0x100000, {"ROM Size: 1024KB", "RAM Size: 32KB"},
          {"GB/GBC", "MBC5", "8 Mbit", "32 K"}},
+        // Code 4 is sixteen banks, code 5 eight.
+        {0x1B, 0x04, 0x200000, {"ROM Size: 2048KB", "RAM Size: 128KB"},
+         {"GB/GBC", "MBC5", "16 Mbit", "128 K"}},
+        {0x1B, 0x05, 0x200000, {"ROM Size: 2048KB", "RAM Size: 64KB"},
+         {"GB/GBC", "MBC5", "16 Mbit", "64 K"}},
         // No RAM SIZE row holds 2 KiB: the default stays shown.
         {0x03, 0x01, 0x10000, {"ROM Size: 64KB", "RAM Size: 2KB"},
          {"GB/GBC", "MBC1", "512 Kbit", "512 B"}},
@@ -183,6 +188,9 @@ TEST_F(Info, GbaCartridgesAreLookedUpAndPreselected) {
           "Year: 2006", "Publisher: DSI Games", "ROM Size: 4096KB", "RAM Size: 0B", "<hr>"},
          {"GBA", "32 Mb", "SRAM", "32 K"}, 0, 0x8000},
         {"ZZZZ", {"Detect GBA cartridge, but can not detect detail.", "<hr>"},
+         {"GBA", "8 Mb", "SRAM", "32 K"}, 0, 0x8000},
+        // A homebrew header without a game code names no game.
+        {"\0\0\0\0", {"Detect GBA cartridge, but can not detect detail.", "<hr>"},
          {"GBA", "8 Mb", "SRAM", "32 K"}, 0, 0x8000},
     };
     for (const Case& c : cases) {

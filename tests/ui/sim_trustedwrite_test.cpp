@@ -53,8 +53,9 @@ TEST_F(TrustedWrites, FlashImageLargerThanTheChipIsRefusedBeforeTheErase) {
 }
 
 // Info preselects the controller of the game already on a flash cartridge, not of the
-// board. With an MBC1 game on it, an image above 512 KiB flashed through the MBC1 script
-// lands partly in the wrong banks of this MBC5-style board; Verify must say so.
+// board. With an MBC1 game on it, an image above 512 KiB goes to the MBC1 script, which
+// refuses it before the erase: on a board of its own kind the upper bank bits would
+// scatter it. Through the board's own MBC5 script it is written and verified.
 TEST_F(TrustedWrites, VerifyCatchesAFlashThroughTheWrongControllerScript) {
     sim::GbHeaderFields mbc1;
     mbc1.cartType = 0x01;
@@ -87,12 +88,11 @@ TEST_F(TrustedWrites, VerifyCatchesAFlashThroughTheWrongControllerScript) {
                       QStringList({"The data was verified.", ">Success!", "<hr>"}));
             EXPECT_TRUE(std::equal(image.begin(), image.end(), chip.begin()));
         } else {
-            // The MBC1 script reads its last bank back where it wrote it: through bank 0.
-            std::vector<std::uint8_t> readBack(chip.begin(), chip.begin() + 0x80000);
-            readBack.insert(readBack.end(), chip.begin(), chip.begin() + 0x4000);
+            EXPECT_TRUE(lines.join('\n').contains(
+                "an MBC1 flash cartridge can be written up to 512 KiB"));
             EXPECT_EQ(lines.mid(lines.size() - 3),
-                      QStringList({differenceLine(image, readBack), ">Operation failure.", "<hr>"}));
-            EXPECT_FALSE(std::equal(image.begin(), image.end(), chip.begin()));
+                      QStringList({"script_dump_execute error.", ">Operation failure.", "<hr>"}));
+            EXPECT_TRUE(std::equal(onCart.begin(), onCart.end(), chip.begin()));
         }
     }
 }
