@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTranslator>
 
+#include <clocale>
+
 namespace cartrex {
 
 QString chooseTranslationFile(const QString& dir) {
@@ -27,6 +29,9 @@ QString installTranslation(QTranslator& translator, const QString& dir) {
 }
 
 QString prepareApplication(int argc, char* argv[], QTranslator& translator) {
+    // QApplication took the user's locale for the C library too; the script engine reads and
+    // prints numbers through it, so "1.5" in a mapper script must not depend on the desktop.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setStyle(QStringLiteral("fusion"));
     const QString startArgument =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");

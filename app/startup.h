@@ -16,7 +16,8 @@ QString chooseTranslationFile(const QString& dir);
 // empty string when none was installed.
 QString installTranslation(QTranslator& translator, const QString& dir);
 
-// Sets the "fusion" style, installs the translator from the executable's folder and
+// Puts C-library number formatting back to "C" (Qt set it from the desktop), sets the
+// "fusion" style, installs the translator from the executable's folder and
 // returns the start argument: the first argument left after Qt's options, or ".".
 // Call right after the QApplication is built (it has taken its options out of argv),
 // before any window exists.

@@ -19,6 +19,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace cartrex {
@@ -60,6 +61,17 @@ struct FreeDeleter {
     void operator()(std::uint8_t* p) const { std::free(p); }
 };
 using Buffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
+
+// A zeroed buffer aligned to a page, so the drive channel can read whole sectors straight into
+// it instead of through a bounce copy; null when the memory is not there.
+Buffer allocateBuffer(int size) {
+    constexpr std::size_t kAlignment = 4096;
+    const std::size_t rounded = (static_cast<std::size_t>(size) + kAlignment - 1) / kAlignment * kAlignment;
+    Buffer buffer(static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, rounded)));
+    if (buffer)
+        std::memset(buffer.get(), 0, rounded);
+    return buffer;
+}
 
 QByteArray localName(const QString& path) {
     return QFile::encodeName(path);
@@ -143,7 +155,7 @@ int FamicomThread::work() {
     Buffer buffer;
     if (isKnown(operation) && size != 0) {
         if (size > 0 && size <= INT_MAX)
-            buffer.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size), 1)));
+            buffer = allocateBuffer(static_cast<int>(size));
         if (!buffer)
             return failWith(text("Not enough memory for ") + QString::number(size) + text(" bytes."));
     }
@@ -244,7 +256,7 @@ int FamicomThread::readUserFile(int size) {
 int FamicomThread::verifyWrite(int size) {
     Buffer readBack;
     if (size > 0) {
-        readBack.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size), 1)));
+        readBack = allocateBuffer(size);
         if (!readBack)
             return failWith(text("Not enough memory for ") + QString::number(size) + text(" bytes."));
     }

@@ -12,6 +12,7 @@ packages=(
   libfuse3-dev fuse3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lua5.4 liblua5.4-dev
+  locales
 )
 
 missing=()

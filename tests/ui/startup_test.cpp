@@ -12,11 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
+
+#include <clocale>
+#include <cstdlib>
 
 namespace cartrex {
 namespace {
@@ -85,6 +89,25 @@ TEST(Startup, EveryPageTranslatesInItsOwnContext) {
     auto* about = qobject_cast<TabAbout*>(dialog.tabWidget->widget(2));
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->productLabel->text(), "Dumper-chs");
+}
+
+// A desktop whose locale writes 1,5 must not change how scripts read and print numbers.
+TEST(Startup, NumbersStayInTheCLocaleWhateverTheDesktopUses) {
+    QTemporaryDir locales;
+    const QString commaLocale = locales.filePath("de_DE.UTF-8");
+    ASSERT_EQ(QProcess::execute("localedef", {"-i", "de_DE", "-f", "UTF-8", commaLocale}), 0)
+        << "localedef could not build a comma-decimal locale";
+    qputenv("LOCPATH", locales.path().toLocal8Bit());
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+
+    char program[] = "cartrex";
+    char* argv[] = {program, nullptr};
+    QTranslator translator;
+    prepareApplication(1, argv, translator);
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+    EXPECT_EQ(std::strtod("1.5", nullptr), 1.5);
+    qunsetenv("LOCPATH");
 }
 
 TEST(Startup, FusionStyleAndTheStartArgument) {
