@@ -80,8 +80,17 @@ std::shared_ptr<GbaCartridge> ReaderModel::gbaCartridge() const
 
 bool ReaderModel::goneLocked() const
 {
-    return faults_.vanishAfterTransactions >= 0 &&
-           counters_.transactions >= faults_.vanishAfterTransactions;
+    return (faults_.vanishAfterTransactions >= 0 &&
+            counters_.transactions >= faults_.vanishAfterTransactions) ||
+           (faults_.vanishAtAccess >= 0 && counters_.accesses >= faults_.vanishAtAccess);
+}
+
+// Counted before the access is served, so a fault aimed at it already applies.
+void ReaderModel::countAccess(const std::string& file, long long offset, std::size_t length)
+{
+    ++counters_.accesses;
+    if (logPackets_)
+        accessLog_.push_back({file, offset, length, 0});
 }
 
 bool ReaderModel::vanished() const
@@ -142,14 +151,18 @@ long long ReaderModel::readFile(const std::string& name, long long offset, void*
                                 std::size_t length)
 {
     Lock lock(mutex_);
-    if (!config_.drivePresent || goneLocked() || offset < 0)
+    if (!config_.drivePresent)
+        return -1;
+    countAccess(name, offset, length);
+    if (goneLocked() || offset < 0)
         return -1;
     auto* out = static_cast<std::uint8_t*>(dst);
     long long size = fileSize(name);
     if (size < 0)
         return -1;
     ++counters_.reads[name];
-    if (faults_.shortReadLimit > 0)
+    if (faults_.shortReadLimit > 0 &&
+        (faults_.shortReadAt < 0 || faults_.shortReadAt == counters_.accesses))
         length = std::min(length, faults_.shortReadLimit);
     if (offset >= size)
         return 0;
@@ -202,7 +215,10 @@ long long ReaderModel::readDump(long long offset, std::uint8_t* dst, std::size_t
 
 bool ReaderModel::startCommandWrite()
 {
-    if (!config_.drivePresent || goneLocked())
+    if (!config_.drivePresent)
+        return false;
+    countAccess(kCommandFile, 0, 0);
+    if (goneLocked())
         return false;
     ++cmdWrites_;
     if (faults_.failAllCmdWrites || cmdWrites_ == faults_.failCmdWriteAt) {
@@ -221,8 +237,20 @@ long long ReaderModel::writeFile(const std::string& name, const void* src, std::
         return -1;
     const auto* bytes = static_cast<const std::uint8_t*>(src);
     lastCommandFile_.assign(bytes, bytes + length);
+    noteCommand();
     runTransaction(lastCommandFile_.data(), length);
     return static_cast<long long>(length);
+}
+
+// The size and first command of the write that accessLog() ends with.
+void ReaderModel::noteCommand()
+{
+    if (accessLog_.empty() || accessLog_.back().file != kCommandFile)
+        return;
+    DeviceAccess& access = accessLog_.back();
+    access.length = lastCommandFile_.size();
+    if (access.command == 0 && lastCommandFile_.size() >= 3)
+        access.command = static_cast<std::uint16_t>(lastCommandFile_[1] << 8 | lastCommandFile_[2]);
 }
 
 bool ReaderModel::beginCommandWrite()
@@ -241,6 +269,7 @@ long long ReaderModel::writeCommandPiece(long long offset, const void* src, std:
         return -1;
     const auto* bytes = static_cast<const std::uint8_t*>(src);
     lastCommandFile_.insert(lastCommandFile_.end(), bytes, bytes + length);
+    noteCommand();
     std::size_t whole = lastCommandFile_.size() / kPacket * kPacket;
     if (whole > streamRun_) {
         // Copy out: a packet may make the extension touch lastCommandFile_ indirectly.
@@ -459,6 +488,7 @@ void ReaderModel::resetCounters()
     Lock lock(mutex_);
     counters_ = ReaderCounters{};
     packetLog_.clear();
+    accessLog_.clear();
     cmdWrites_ = 0;
 }
 
@@ -468,12 +498,20 @@ std::vector<std::vector<std::uint8_t>> ReaderModel::packetLog() const
     return packetLog_;
 }
 
+std::vector<DeviceAccess> ReaderModel::accessLog() const
+{
+    Lock lock(mutex_);
+    return accessLog_;
+}
+
 void ReaderModel::setPacketLogging(bool on)
 {
     Lock lock(mutex_);
     logPackets_ = on;
-    if (!on)
+    if (!on) {
         packetLog_.clear();
+        accessLog_.clear();
+    }
 }
 
 void ReaderModel::setFaults(const ReaderFaults& faults)

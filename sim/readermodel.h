@@ -53,6 +53,18 @@ struct ReaderFaults {
     long failCmdWriteAt = -1;            // this CMD.CMD write (1 = first) fails without effect
     bool failAllCmdWrites = false;
     long hidSilentAfterReports = -1;     // HID reads time out after N output reports
+    // Positions count device accesses: command-file writes and drive-file reads alike,
+    // 1 = the first since the counters reset (see accessLog()).
+    long vanishAtAccess = -1;            // reader gone from this access on
+    long shortReadAt = -1;               // with shortReadLimit: only this access is cut
+};
+
+// One device access as the reader saw it, in order.
+struct DeviceAccess {
+    std::string file;          // kCommandFile for a write
+    long long offset = 0;
+    std::size_t length = 0;    // bytes asked for, or written
+    std::uint16_t command = 0; // a write's first packet: class << 8 | opcode
 };
 
 struct ReaderCounters {
@@ -62,6 +74,7 @@ struct ReaderCounters {
     long unknownPackets = 0;             // valid packets no one handled
     long flashProgramFailures = 0;       // bytes that did not read back after programming
     long hidOutputReports = 0;
+    long accesses = 0;                   // command-file writes and drive-file reads tried
     std::map<std::uint16_t, long> packets;            // (class << 8 | opcode) -> count
     std::map<std::string, long long> bytesRead;       // per drive file
     std::map<std::string, long> reads;                // read calls per drive file
@@ -127,6 +140,9 @@ public:
     // Every accepted packet in order (whole 512 bytes), for checks of what the host sent.
     std::vector<std::vector<std::uint8_t>> packetLog() const;
     void setPacketLogging(bool on);
+    // Every device access tried since the counters reset, so a test can aim a fault at one
+    // (kept with the packet log, and switched off with it).
+    std::vector<DeviceAccess> accessLog() const;
 
     void setFaults(const ReaderFaults& faults);
     ReaderFaults faults() const;
@@ -154,6 +170,8 @@ private:
     void clearAnswer();
     long long readDump(long long offset, std::uint8_t* dst, std::size_t length);
     bool goneLocked() const;
+    void countAccess(const std::string& file, long long offset, std::size_t length);
+    void noteCommand();
 
     mutable std::recursive_mutex mutex_;
     ReaderConfig config_;
@@ -174,6 +192,7 @@ private:
     std::deque<std::vector<std::uint8_t>> hidAnswers_;
     std::vector<std::vector<std::uint8_t>> packetLog_;
     bool logPackets_ = true;
+    std::vector<DeviceAccess> accessLog_;
     long cmdWrites_ = 0;
     bool streaming_ = false;
     std::size_t streamRun_ = 0;  // bytes of lastCommandFile_ already executed

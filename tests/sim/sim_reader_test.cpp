@@ -228,6 +228,30 @@ TEST(ReaderFaults, InjectedFaultsShowAsTheHostWouldSeeThem)
         EXPECT_EQ(reader.counters().transactions, 1);
     }
     {
+        // Faults aimed at one access: writes and reads share the count, and the log says
+        // which access was which.
+        ReaderModel reader;
+        ReaderFaults faults;
+        faults.shortReadLimit = 100;
+        faults.shortReadAt = 2;
+        faults.vanishAtAccess = 4;
+        reader.setFaults(faults);
+        EXPECT_EQ(send(reader, {packet(0xF0, 0x02)}), 512);
+        EXPECT_EQ(reader.readFile(kStatusFile, 0, buffer.data(), 1024), 100);
+        EXPECT_EQ(reader.readFile(kStatusFile, 0, buffer.data(), 1024), 1024);
+        EXPECT_TRUE(reader.driveVisible());
+        EXPECT_EQ(reader.readFile(kDumpFile, 0x40, buffer.data(), 512), -1);
+        EXPECT_FALSE(reader.driveVisible());
+        const auto log = reader.accessLog();
+        ASSERT_EQ(log.size(), 4u);
+        EXPECT_EQ(log[0].file, kCommandFile);
+        EXPECT_EQ(log[0].command, 0xF002);
+        EXPECT_EQ(log[0].length, 512u);
+        EXPECT_EQ(log[3].file, kDumpFile);
+        EXPECT_EQ(log[3].offset, 0x40);
+        EXPECT_EQ(log[3].length, 512u);
+    }
+    {
         // Only the named read of the named file is damaged, only in its range, and the
         // cartridge itself keeps its bytes.
         SimFixture sim(ReaderConfig{}, false);
