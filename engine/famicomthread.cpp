@@ -170,6 +170,9 @@ int FamicomThread::work() {
 
     if (isFlashWrite(operation)) {
         romSize = s;
+        if (!deviceLinkState().identifierKnown)
+            return failWith(text("The reader did not give its identifier, which a flash write "
+                                 "needs to encode the data. Reconnect the reader and try again."));
         std::uint8_t key[16] = {};
         getDeviceId(key, sizeof key);
         setFlashCipherKey(key);

@@ -129,24 +129,27 @@ std::int32_t firmwareVersionFromLabel(const std::u16string& label) {
     return version;
 }
 
+// A reader that never got the mode select takes every command that follows for another
+// system's and ignores it: reads show an empty bus, writes land nowhere. So that write
+// fails the initialisation as much as the second one does.
 std::int32_t initGb() {
-    sendCommand(kClassSystem, 0x02);
+    const std::int32_t mode = sendCommand(kClassSystem, 0x02);
     table.gbRead = gbReadDump;
     table.gbBusWrite = gbBusWrite;
     table.gbRamWrite = gbRamWrite;
     table.gbRomWrite = gbRomWriteMode0;
-    return sendCommand(kClassGb, 0x01);
+    return mode == 0 ? 0 : sendCommand(kClassGb, 0x01);
 }
 
 std::int32_t initGba() {
-    sendCommand(kClassSystem, 0x03);
+    const std::int32_t mode = sendCommand(kClassSystem, 0x03);
     const std::int32_t version = firmwareVersionFromLabel(deviceLinkState().deviceLabel);
     table.gbaRomRead = version >= kFirstDirectRomVersion ? gbReadDump : gbaRomReadRequest;
     table.gbaBusWrite16 = gbaBusWrite16;
     table.gbaSaveRead = gbaSramRead;
     table.gbaSaveWrite = gbaSramWrite;
     table.gbaSpare = gbaSpareNothing;
-    return sendCommand(kClassGba, 0x01);
+    return mode == 0 ? 0 : sendCommand(kClassGba, 0x01);
 }
 
 std::int32_t selectGbaSave(std::int32_t chip) {

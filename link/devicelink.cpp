@@ -109,6 +109,7 @@ bool findDeviceDrive() {
 
         if (isBootLabel(block + 256)) {
             std::memcpy(state.deviceIdentifier, block + 512, 8);
+            state.identifierKnown = true;
             return true;
         }
 
@@ -118,11 +119,13 @@ bool findDeviceDrive() {
         // An unsent request or an unreadable answer leaves an all-zero key rather than the
         // last reader's one or whatever answer the reader still holds.
         std::memset(state.deviceIdentifier, 0, 8);
+        state.identifierKnown = false;
         if (sendPackets(block, kPacketSize) == 0) return true;
         std::uint8_t answer[kMinDeviceRead] = {};
         const long long n = platform().readFileUncached(drive.root + kStatusFile, 0, answer,
                                                         sizeof answer);
         if (n > 0) std::memcpy(state.deviceIdentifier, answer, std::min<long long>(n, 8));
+        state.identifierKnown = n >= 8;
         return true;
     }
     return false;

@@ -25,6 +25,9 @@ struct DeviceLinkState {
     std::uint64_t driveDevice = 0;  // the device mounted at driveRoot when the search found it
     std::u16string volumeLabel;   // at most 62 characters
     std::uint8_t deviceIdentifier[8] = {};
+    // The identifier came from the reader. Without it the flash-write cipher has the wrong
+    // key, and the reader would program what it deciphers: other bytes than the file's.
+    bool identifierKnown = false;
 };
 
 DeviceLinkState& deviceLinkState();

@@ -68,7 +68,7 @@ bool findDevice() {
     link.bootloaderMode = isBootLabel(answer);
     link.deviceLabel = readerLabel(answer, sizeof answer);
     request[0] = 0x10;
-    hidReportExchange(request, answer);
+    link.identifierKnown = hidReportExchange(request, answer) >= 8;
     std::memcpy(link.deviceIdentifier, answer, 8);
     return true;
 }
@@ -123,8 +123,8 @@ int hidRead(int deviceIndex, std::uint8_t* data, std::size_t length, int timeout
     return static_cast<int>(delivered);
 }
 
-void hidReportExchange(const std::uint8_t (&request)[kHidReportSize],
-                       std::uint8_t (&answer)[kHidReportSize]) {
+int hidReportExchange(const std::uint8_t (&request)[kHidReportSize],
+                      std::uint8_t (&answer)[kHidReportSize]) {
     std::memset(answer, 0, sizeof answer);
     // Without this, one answer that came after its time-out would be read as the answer to
     // every later request, each one exchange late.
@@ -132,7 +132,7 @@ void hidReportExchange(const std::uint8_t (&request)[kHidReportSize],
     }
     std::memset(answer, 0, sizeof answer);
     hidWrite(0, request, sizeof request, kHidTimeoutMs);
-    hidRead(0, answer, sizeof answer, kHidTimeoutMs);
+    return hidRead(0, answer, sizeof answer, kHidTimeoutMs);
 }
 
 const std::string& hidUnopenedPath() {

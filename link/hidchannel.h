@@ -19,11 +19,12 @@ int hidWrite(int deviceIndex, const std::uint8_t* data, std::size_t length, int 
 int hidRead(int deviceIndex, std::uint8_t* data, std::size_t length, int timeoutMs);
 
 // One 64-byte request to the first device and one 64-byte answer read, 100 ms each. The
-// results are not looked at: the answer is zeroed first, so one that does not come reads 0.
-// Input reports already waiting (a late answer to an earlier request) are read and dropped
-// first, so that they cannot pass for this request's answer.
-void hidReportExchange(const std::uint8_t (&request)[kHidReportSize],
-                       std::uint8_t (&answer)[kHidReportSize]);
+// answer is zeroed first, so one that does not come reads 0; the result is the answer
+// read's (bytes delivered, 0 time-out, -1 error). Input reports already waiting (a late
+// answer to an earlier request) are read and dropped first, so that they cannot pass for
+// this request's answer.
+int hidReportExchange(const std::uint8_t (&request)[kHidReportSize],
+                      std::uint8_t (&answer)[kHidReportSize]);
 
 // The path of an interface that the last enumeration matched but could not open, empty when
 // there was none. For the reader that usually means the user lacks the permission the udev
