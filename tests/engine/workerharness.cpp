@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace cartrex::test {
@@ -111,7 +113,16 @@ std::unique_ptr<Recording> EngineTest::run(const Job& job, FamicomThread* given)
     worker.flashChipSize = job.flashChipSize;
     auto recording = std::make_unique<Recording>(worker);
     worker.start(QThread::NormalPriority);
-    worker.wait();
+    // No run may hold the test up for ever: a run that has not ended by the limit fails
+    // the test, and is cancelled so it can end.
+    if (!worker.wait(kRunLimitMs)) {
+        ADD_FAILURE() << "the run did not end within " << kRunLimitMs / 1000 << " s";
+        worker.canceled();
+        if (!worker.wait(kRunLimitMs)) {
+            std::fprintf(stderr, "the run ignored Cancel too: the test program stops here\n");
+            std::abort();
+        }
+    }
     QObject::disconnect(&worker, nullptr, &worker, nullptr);
     return recording;
 }

@@ -68,6 +68,8 @@ protected:
 
     // Runs one operation to its end on the worker's own thread.
     std::unique_ptr<Recording> run(const Job& job, FamicomThread* worker = nullptr);
+    // Far beyond any run of these tests, even under the sanitizers: only a hang reaches it.
+    static constexpr unsigned long kRunLimitMs = 120000;
 
     QString mapper(const char* name) const;
     QString path(const QString& name) const;
