@@ -57,7 +57,9 @@ Insert gbCart(std::uint8_t cartType, std::size_t romSize, std::uint8_t ramCode,
     };
 }
 
-Insert gbRom(std::uint8_t cartType, std::size_t size) { return gbCart(cartType, size, 0, 0, true); }
+Insert gbRom(std::uint8_t cartType, std::size_t size) {
+    return gbCart(cartType, size, 0, 0, true);
+}
 Insert gbSave(std::uint8_t cartType, std::uint8_t ramCode, std::size_t size) {
     return gbCart(cartType, 0x10000, ramCode, size, false);
 }
@@ -74,7 +76,8 @@ Insert gbaRom(std::size_t size) {
 Insert gbaSave(sim::GbaSaveType type) {
     return [type](sim::ReaderModel& reader) -> Held {
         auto cart = std::make_shared<sim::MgbaGbaCartridge>(
-            sim::makeTaggedRom(0x10000), sim::makeGbaSaveChip(type, randomBytes(sim::gbaSaveSize(type), 32)));
+            sim::makeTaggedRom(0x10000),
+            sim::makeGbaSaveChip(type, randomBytes(sim::gbaSaveSize(type), 32)));
         // A flash chip stays busy for a few probes after its erase, as a real one does.
         if (auto* flash = dynamic_cast<sim::MgbaFlashChip*>(cart->save()))
             flash->setEraseStatusPolls(3);
@@ -85,47 +88,57 @@ Insert gbaSave(sim::GbaSaveType type) {
 
 Insert gbFlash(int imageSize) {
     return [imageSize](sim::ReaderModel& reader) -> Held {
-        auto cart = std::make_shared<sim::GbFlashCartridge>(sim::flash8bit2M(), randomBytes(0x200000, 33));
+        auto cart = std::make_shared<sim::GbFlashCartridge>(sim::flash8bit2M(),
+                                                            randomBytes(0x200000, 33));
         reader.insertGb(cart);
         return [cart, imageSize] { return toBytes(cart->romContents()).left(imageSize); };
     };
 }
 
 constexpr int kGbSave = 0x8000;
+using sim::GbaSaveType;
 
 // Sizes cross at least one bank or chunk boundary; beyond that they do not matter.
 const Operation kOperations[] = {
     {"gb_rom_dump", 310, {GbReadRom, "gb_mbc5.nut", {}, 0x10000}, 0, gbRom(0x19, 0x10000)},
     {"gba_rom_dump_direct", 310, {GbaReadRom, "gba.nut", {}, 0x180000}, 0, gbaRom(0x180000)},
     {"gba_rom_dump_requested", 309, {GbaReadRom, "gba.nut", {}, 0x180000}, 0, gbaRom(0x180000)},
-    {"mbc1_save_dump", 310, {GbReadRam, "gb_mbc1.nut", {}, 0, kGbSave}, 0, gbSave(0x03, 0x03, kGbSave)},
-    {"mbc1_save_write", 310, {GbWriteRam, "gb_mbc1.nut", {}, 0, kGbSave}, kGbSave, gbSave(0x03, 0x03, kGbSave)},
-    {"mbc3_save_dump", 310, {GbReadRam, "gb_mbc3.nut", {}, 0, kGbSave}, 0, gbSave(0x13, 0x03, kGbSave)},
-    {"mbc3_save_write", 310, {GbWriteRam, "gb_mbc3.nut", {}, 0, kGbSave}, kGbSave, gbSave(0x13, 0x03, kGbSave)},
-    {"mbc5_save_dump", 310, {GbReadRam, "gb_mbc5.nut", {}, 0, kGbSave}, 0, gbSave(0x1B, 0x03, kGbSave)},
-    {"mbc5_save_write", 310, {GbWriteRam, "gb_mbc5.nut", {}, 0, kGbSave}, kGbSave, gbSave(0x1B, 0x03, kGbSave)},
-    {"mbc2_save_dump", 310, {GbReadRam, "gb_mbc2.nut", {}, 0, 0x200}, 0, gbSave(0x06, 0x00, 0x200)},
-    {"mbc2_save_write", 310, {GbWriteRam, "gb_mbc2.nut", {}, 0, 0x200}, 0x200, gbSave(0x06, 0x00, 0x200)},
+    {"mbc1_save_dump", 310, {GbReadRam, "gb_mbc1.nut", {}, 0, kGbSave}, 0,
+     gbSave(0x03, 0x03, kGbSave)},
+    {"mbc1_save_write", 310, {GbWriteRam, "gb_mbc1.nut", {}, 0, kGbSave}, kGbSave,
+     gbSave(0x03, 0x03, kGbSave)},
+    {"mbc3_save_dump", 310, {GbReadRam, "gb_mbc3.nut", {}, 0, kGbSave}, 0,
+     gbSave(0x13, 0x03, kGbSave)},
+    {"mbc3_save_write", 310, {GbWriteRam, "gb_mbc3.nut", {}, 0, kGbSave}, kGbSave,
+     gbSave(0x13, 0x03, kGbSave)},
+    {"mbc5_save_dump", 310, {GbReadRam, "gb_mbc5.nut", {}, 0, kGbSave}, 0,
+     gbSave(0x1B, 0x03, kGbSave)},
+    {"mbc5_save_write", 310, {GbWriteRam, "gb_mbc5.nut", {}, 0, kGbSave}, kGbSave,
+     gbSave(0x1B, 0x03, kGbSave)},
+    {"mbc2_save_dump", 310, {GbReadRam, "gb_mbc2.nut", {}, 0, 0x200}, 0,
+     gbSave(0x06, 0x00, 0x200)},
+    {"mbc2_save_write", 310, {GbWriteRam, "gb_mbc2.nut", {}, 0, 0x200}, 0x200,
+     gbSave(0x06, 0x00, 0x200)},
     {"gba_sram_dump", 310, {GbaReadRam, "gba.nut", {}, 0, 0x8000, SaveSram}, 0,
-     gbaSave(sim::GbaSaveType::Sram)},
+     gbaSave(GbaSaveType::Sram)},
     {"gba_sram_write", 310, {GbaWriteRam, "gba.nut", {}, 0, 0x8000, SaveSram}, 0x8000,
-     gbaSave(sim::GbaSaveType::Sram)},
+     gbaSave(GbaSaveType::Sram)},
     {"gba_flash64k_dump", 310, {GbaReadRam, "gba.nut", {}, 0, 0x10000, SaveFlash}, 0,
-     gbaSave(sim::GbaSaveType::Flash64k)},
+     gbaSave(GbaSaveType::Flash64k)},
     {"gba_flash64k_write", 310, {GbaWriteRam, "gba.nut", {}, 0, 0x10000, SaveFlash}, 0x10000,
-     gbaSave(sim::GbaSaveType::Flash64k)},
+     gbaSave(GbaSaveType::Flash64k)},
     {"gba_flash128k_dump", 310, {GbaReadRam, "gba.nut", {}, 0, 0x20000, SaveFlash}, 0,
-     gbaSave(sim::GbaSaveType::Flash128k)},
+     gbaSave(GbaSaveType::Flash128k)},
     {"gba_flash128k_write", 310, {GbaWriteRam, "gba.nut", {}, 0, 0x20000, SaveFlash}, 0x20000,
-     gbaSave(sim::GbaSaveType::Flash128k)},
+     gbaSave(GbaSaveType::Flash128k)},
     {"gba_eeprom512_dump", 310, {GbaReadRam, "gba.nut", {}, 0, 0x200, SaveEeprom}, 0,
-     gbaSave(sim::GbaSaveType::Eeprom512)},
+     gbaSave(GbaSaveType::Eeprom512)},
     {"gba_eeprom512_write", 310, {GbaWriteRam, "gba.nut", {}, 0, 0x200, SaveEeprom}, 0x200,
-     gbaSave(sim::GbaSaveType::Eeprom512)},
+     gbaSave(GbaSaveType::Eeprom512)},
     {"gba_eeprom8k_dump", 310, {GbaReadRam, "gba.nut", {}, 0, 0x2000, SaveEeprom}, 0,
-     gbaSave(sim::GbaSaveType::Eeprom8k)},
+     gbaSave(GbaSaveType::Eeprom8k)},
     {"gba_eeprom8k_write", 310, {GbaWriteRam, "gba.nut", {}, 0, 0x2000, SaveEeprom}, 0x2000,
-     gbaSave(sim::GbaSaveType::Eeprom8k)},
+     gbaSave(GbaSaveType::Eeprom8k)},
     {"gb_flash_write", 310, {GbWriteFlash, "gb_mbc5.nut", {}, 0}, 0x9000, gbFlash(0x9000)},
 };
 
@@ -172,7 +185,7 @@ protected:
 
     // A fresh reader with the cartridge, and the user's file: an earlier backup for a dump,
     // the data to write for a write.
-    Held setUp(const Operation& op) {
+    Held prepare(const Operation& op) {
         install(sim::readerWithVersion(op.firmware));
         const Held held = op.insert(reader());
         std::vector<std::uint8_t> bytes = randomBytes(isWrite(op) ? op.writtenSize : 777, 34);
@@ -213,7 +226,7 @@ protected:
     }
 
     Trace cleanRun(const Operation& op, bool verify) {
-        const Held held = setUp(op);
+        const Held held = prepare(op);
         const QByteArray source = readFile(file());
         Trace trace;
         auto mark = [&](FamicomThread& worker) {
@@ -242,6 +255,14 @@ protected:
                 trace.searchEnd = i;
                 break;
             }
+        }
+        // The rules below aim at these phases; a phase not found would empty a column.
+        EXPECT_GT(trace.searchEnd, 0u) << "no mode select after the search";
+        if (trace.eraseBegin != 0) {
+            EXPECT_GT(trace.eraseEnd, trace.eraseBegin + 1) << "an erase without a probe";
+        }
+        if (verify) {
+            EXPECT_LT(trace.readBackBegin, trace.accesses.size()) << "no read-back";
         }
         return trace;
     }
@@ -344,14 +365,15 @@ TEST_P(FaultTable, EveryFaultEndsInFailureAndKeepsTheUserFile) {
         const Trace& trace = verify ? verified : plain;
         for (const std::size_t i : targets(op, column.fault, trace)) {
             SCOPED_TRACE(std::string(column.name) + ", " + describe(trace.accesses[i], i));
-            const Held held = setUp(op);
+            const Held held = prepare(op);
             const QByteArray before = readFile(file());
             const long corruptAt = corruptionAt(op, trace, i);
             aim(column.fault, trace, i, corruptAt);
             bool hung = false;
             const auto rec = runWatched(jobFor(op, verify), hung);
             const QStringList lines = rec->logs();
-            ASSERT_FALSE(hung) << lines.join('|').toStdString();
+            ASSERT_FALSE(hung) << "the run did not end by itself within ten simulated minutes: "
+                               << lines.join('|').toStdString();
             EXPECT_TRUE(rec->endsWithCompletion());
             EXPECT_EQ(QDir(path("")).entryList(QDir::Files), QStringList{"user.bin"});
             if (column.fault == Fault::CorruptAnswer && !isWrite(op)) {
