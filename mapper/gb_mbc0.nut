@@ -1,6 +1,17 @@
 // Cartridges without a bank controller: 32 KiB of ROM on the bus, optional RAM at 0xA000.
+//
+// Entry points and the natives each one uses (mapper/README.md holds the whole contract):
+//   ROM dump     cpu_dump(d, rom_size, rom_size)     cpu_read
+//   save dump    save_dump(d, ram_size, ram_size)    cpu_read
+//   save write   save_write(d, ram_size, ram_size)   ram_write
+//   flash write  none: without cpu_erase the host refuses it before anything is erased
+// Verify reads a written save back through save_dump.
 
+// Windows on the bus; there are no registers to write.
+const ROM_WINDOW = 0x0000;
+const RAM_WINDOW = 0xA000;
 const ROM_MAX = 0x8000;
+const RAM_MAX = 0x2000;
 
 function min_of(a, b) {
     return a < b ? a : b;
@@ -12,13 +23,13 @@ function cpu_dump(d, rom_size, unused) {
     if (rom_size > ROM_MAX)
         throw "a cartridge without a memory controller holds at most 32 KiB of ROM: choose " +
               "the cartridge's memory controller (MBC) in Settings";
-    cpu_read(d, 0x0000, rom_size);
+    cpu_read(d, ROM_WINDOW, rom_size);
 }
 
 function save_dump(d, ram_size, unused) {
-    cpu_read(d, 0xA000, min_of(ram_size, 0x2000));
+    cpu_read(d, RAM_WINDOW, min_of(ram_size, RAM_MAX));
 }
 
 function save_write(d, ram_size, unused) {
-    ram_write(d, 0xA000, min_of(ram_size, 0x2000));
+    ram_write(d, RAM_WINDOW, min_of(ram_size, RAM_MAX));
 }
