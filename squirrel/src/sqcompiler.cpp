@@ -77,7 +77,7 @@ public:
         addLocal(newString(ss_, "this"));
         addLocal(newString(ss_, "vargv"));
         next();
-        while (tok() != TK_EOF) parseStatement();
+        while (tok() != TK_EOF) listedStatement();
         finishFunction(main);
         return main.p;
     }
@@ -89,15 +89,17 @@ private:
     FuncState *fs_ = nullptr;
     int depth_ = 0;
     int lastLine_ = 1;
+    int prevTok_ = TK_EOF; // the token before the current one
 
     // ---------- tokens ----------
     int tok() const { return lex_.token; }
     void next()
     {
         lastLine_ = lex_.line;
+        prevTok_ = lex_.token;
         lex_.next();
     }
-    [[noreturn]] void error(const std::string &msg) { throw CompileFailure{msg, lex_.line, lex_.column}; }
+    [[noreturn]] void error(const std::string &msg) { throw CompileFailure{msg, lex_.errLine, lex_.errColumn}; }
     void expect(int t)
     {
         if (tok() != t) {
@@ -113,7 +115,7 @@ private:
         next();
         return s;
     }
-    bool newlineBefore() const { return lex_.line > lex_.prevLine; }
+    bool newlineBefore() const { return lex_.newlineBefore; }
     void endOfStatement()
     {
         if (tok() == ';') {
@@ -365,7 +367,16 @@ private:
             return e;
         }
         if (ss_->constTable.type == OT_TABLE) {
-            if (Value *cv = ss_->constTable.t->findStr(name)) return constantExp(*cv);
+            if (Value *cv = ss_->constTable.t->findStr(name)) {
+                if (cv->type != OT_TABLE) return constantExp(*cv);
+                // an enum is only ever named with one of its members
+                expect('.');
+                String *member = expectIdentifier();
+                Value *mv = cv->t->findStr(member);
+                if (!mv) error("invalid constant [" + std::string(name->data, size_t(name->len)) + "." +
+                               std::string(member->data, size_t(member->len)) + "]");
+                return constantExp(*mv);
+            }
         }
         ExpDesc e = ExpDesc::make(EK_ENV);
         e.idx = stringK(name);
@@ -398,8 +409,7 @@ private:
             next();
             int save = fs_->nactive();
             while (tok() != '}') {
-                if (tok() == TK_EOF) expect('}');
-                parseStatement();
+                listedStatement();
             }
             next();
             closeScope(save);
@@ -411,14 +421,14 @@ private:
         case TK_FOR: parseFor(); break;
         case TK_FOREACH: parseForeach(); break;
         case TK_SWITCH: parseSwitch(); break;
-        case TK_LOCAL: parseLocal(); break;
+        case TK_LOCAL: parseLocalList(); break;
         case TK_RETURN:
         case TK_YIELD: {
             bool isYield = tok() == TK_YIELD;
             next();
             if (isYield) fs_->p->generator = true;
             if (tok() != ';' && tok() != '}' && tok() != TK_EOF && !newlineBefore()) {
-                ExpDesc e = parseExpression();
+                ExpDesc e = parseCommaExpression();
                 bool isCall = !isYield && e.k == EK_REG && fs_->lastProducer == pc() - 1 &&
                               fs_->p->code.back().op == OP_CALL && fs_->trapDepth == 0;
                 int r = toAnyReg(e);
@@ -428,7 +438,6 @@ private:
                 emit(isYield ? OP_YIELD : OP_RETURN, 0, 0);
             }
             label();
-            endOfStatement();
             break;
         }
         case TK_BREAK:
@@ -440,32 +449,52 @@ private:
         case TK_TRY: parseTry(); break;
         case TK_THROW: {
             next();
-            ExpDesc e = parseExpression();
+            ExpDesc e = parseCommaExpression();
             emit(OP_THROW, toAnyReg(e));
-            endOfStatement();
             break;
         }
         default: {
-            ExpDesc e = parseExpression();
+            ExpDesc e = parseCommaExpression();
             discard(e);
-            endOfStatement();
             break;
         }
         }
         fs_->freeReg = fs_->nactive();
     }
 
-    void scopedStatement()
+    // Only a statement in a list, or the body of an if or else, has to end with ';', a line
+    // break or a '}'; the bodies of loops and try/catch run on into what follows
+    // (`do x++ while (c)`). One that ends in '}' or ';' needs no more.
+    void listedStatement()
+    {
+        parseStatement();
+        if (prevTok_ != '}' && prevTok_ != ';') endOfStatement();
+    }
+
+    void scopedStatement(bool listed = false)
     {
         int save = fs_->nactive();
-        parseStatement();
+        if (listed) listedStatement();
+        else parseStatement();
         closeScope(save);
+    }
+
+    // An expression whose comma-separated parts run in order; the last one is its value.
+    ExpDesc parseCommaExpression()
+    {
+        ExpDesc e = parseExpression();
+        while (tok() == ',') {
+            next();
+            discard(e);
+            e = parseExpression();
+        }
+        return e;
     }
 
     ExpDesc parenCondition()
     {
         expect('(');
-        ExpDesc e = parseExpression();
+        ExpDesc e = parseCommaExpression();
         expect(')');
         return e;
     }
@@ -475,12 +504,12 @@ private:
         next();
         ExpDesc c = parenCondition();
         int jf = jumpIfFalse(c);
-        scopedStatement();
+        scopedStatement(true);
         if (tok() == TK_ELSE) {
             next();
             int jend = emitJump();
             patchHere(jf);
-            scopedStatement();
+            scopedStatement(true);
             patchHere(jend);
         } else {
             patchHere(jf);
@@ -657,8 +686,7 @@ private:
             hadCase = true;
             int caseScope = fs_->nactive();
             while (tok() != TK_CASE && tok() != TK_DEFAULT && tok() != '}') {
-                if (tok() == TK_EOF) expect('}');
-                parseStatement();
+                listedStatement();
             }
             closeScope(caseScope);
         }
@@ -672,8 +700,7 @@ private:
             patchHere(fallThrough);
             int caseScope = fs_->nactive();
             while (tok() != '}') {
-                if (tok() == TK_EOF) expect('}');
-                parseStatement();
+                listedStatement();
             }
             closeScope(caseScope);
         }
@@ -699,7 +726,6 @@ private:
         if (fs_->nactive() > target->nactive) emit(OP_CLOSE, target->nactive);
         int j = emitJump();
         (isBreak ? target->breaks : target->continues).push_back(j);
-        endOfStatement();
     }
 
     void parseLocalList()
@@ -707,9 +733,10 @@ private:
         next(); // local
         if (tok() == TK_FUNCTION) {
             next();
+            // the name is declared after the function: its body does not see it
             String *name = expectIdentifier();
-            int r = addLocal(name);
-            compileFunctionInto(name, r, false);
+            compileFunctionInto(name, fs_->nactive(), false);
+            addLocal(name);
             return;
         }
         for (;;) {
@@ -732,16 +759,6 @@ private:
         }
     }
 
-    void parseLocal()
-    {
-        bool wasFunction = false;
-        {
-            Lexer peek = lex_;
-            wasFunction = peek.next() == TK_FUNCTION;
-        }
-        parseLocalList();
-        if (!wasFunction) endOfStatement();
-    }
 
     void parseTry()
     {
@@ -874,14 +891,13 @@ private:
         String *name = expectIdentifier();
         Table *t = newTable(ss_);
         expect('{');
-        SQInteger nextVal = 0;
+        SQInteger nextVal = 0; // counts only the members without a value of their own
         while (tok() != '}') {
             String *k = expectIdentifier();
             Value v;
             if (tok() == '=') {
                 next();
                 v = parseConstValue();
-                if (v.type == OT_INTEGER) nextVal = v.i + 1;
             } else {
                 v = Value::integer(nextVal++);
             }
@@ -927,6 +943,7 @@ private:
         int ndefaults = 0;
         while (tok() != ')') {
             if (tok() == TK_VARPARAMS) {
+                if (ndefaults > 0) error("function with default parameters cannot have variable number of parameters");
                 next();
                 child.p->varargs = true;
                 if (tok() != ')') error("expected ')'");
@@ -1059,7 +1076,6 @@ private:
     {
         emit(OP_NEWTABLE, t);
         while (tok() != close) {
-            if (tok() == TK_EOF) expect(close);
             int save = fs_->freeReg;
             int k = allocReg();
             int v;
@@ -1498,7 +1514,6 @@ private:
             int t = allocReg();
             emit(OP_NEWARRAY, t);
             while (tok() != ']') {
-                if (tok() == TK_EOF) expect(']');
                 ExpDesc v = parseExpression();
                 int vr = toAnyReg(v);
                 emit(OP_APPEND, t, vr);
@@ -1577,14 +1592,6 @@ private:
             case '.': {
                 next();
                 String *name = memberName();
-                if (e.k == EK_K && fs_->p->literals[size_t(e.idx)].type == OT_TABLE) {
-                    // An enum member is a compile-time constant.
-                    Table *t = fs_->p->literals[size_t(e.idx)].t;
-                    if (Value *v = t->findStr(name)) {
-                        e = constantExp(*v);
-                        break;
-                    }
-                }
                 bool isBase = e.k == EK_BASE;
                 int obj = toAnyReg(e);
                 e = ExpDesc::make(EK_FIELDK, obj);
@@ -1656,11 +1663,10 @@ private:
             toNextReg(a);
             ++nargs;
             if (nargs > 250) error("too many arguments");
+            // the comma between arguments may be left out
             if (tok() == ',') {
                 next();
                 if (tok() == ')') error("expression expected, found ')'");
-            } else if (tok() != ')') {
-                error("expected ')' or ','");
             }
         }
         next();

@@ -208,7 +208,7 @@ TEST_F(SqApi, CompileErrorsReportSourceLineAndColumn)
 {
     EXPECT_TRUE(SQ_FAILED(run("local a = 1\nlocal b = (2 + ;\n")));
     ASSERT_EQ(g_out.size(), 1u);
-    EXPECT_EQ(g_out[0], "test.nut line = (2) column = (16) : error expression expected\n");
+    EXPECT_EQ(g_out[0], "test.nut line = (2) column = (17) : error expression expected\n");
     // nesting beyond the compiler's bound is an error, not a crash
     g_out.clear();
     std::string deep = "local x = " + std::string(5000, '(') + "1" + std::string(5000, ')');
