@@ -4,6 +4,7 @@
 
 #include "sqlexer.h"
 #include "sqopcodes.h"
+#include "sqstacklimit.h"
 #include "sqvm.h"
 
 #include <unordered_map>
@@ -12,8 +13,10 @@ namespace cartrex {
 namespace sq {
 namespace {
 
-constexpr int kMaxRegs = 250;
-constexpr int kMaxDepth = 200; // nesting of expressions and statements
+constexpr int kMaxRegs = 256; // registers 0..255, what an operand byte holds
+// C stack kept free when nesting stops the compiler: room for the error path and for one more
+// level of descent, which under the sanitizers takes several times what it takes otherwise.
+constexpr size_t kStackReserve = 256 * 1024;
 
 enum EK { EK_VOID, EK_NULL, EK_TRUE, EK_FALSE, EK_INT, EK_FLOAT, EK_K, EK_REG, EK_LOCAL, EK_OUTER,
           EK_FIELD, EK_FIELDK, EK_ENV, EK_CMP, EK_POSTINC, EK_BASE };
@@ -87,7 +90,7 @@ private:
     Lexer lex_;
     String *source_;
     FuncState *fs_ = nullptr;
-    int depth_ = 0;
+    StackLimit stack_{kStackReserve};
     int lastLine_ = 1;
     int prevTok_ = TK_EOF; // the token before the current one
 
@@ -125,14 +128,15 @@ private:
         if (tok() == '}' || tok() == TK_EOF || newlineBefore()) return;
         error("end of statement expected (; or lf)");
     }
+    // Every level of the descent checks that the C stack still has room for it.
     struct DepthGuard {
-        Compiler &c;
-        explicit DepthGuard(Compiler &cc) : c(cc)
+        explicit DepthGuard(Compiler &c)
         {
-            if (++c.depth_ > kMaxDepth) c.error("expression too complex: nesting too deep");
+            if (c.stack_.reached()) c.error("expression too complex: nesting too deep");
         }
-        ~DepthGuard() { --c.depth_; }
     };
+
+    [[noreturn]] void tooManyLocals() { error("internal compiler error: too many locals"); }
 
     // ---------- code emission ----------
     int pc() const { return int(fs_->p->code.size()); }
@@ -182,7 +186,7 @@ private:
     int allocReg()
     {
         int r = fs_->freeReg++;
-        if (fs_->freeReg > kMaxRegs) error("too many locals or temporaries");
+        if (fs_->freeReg > kMaxRegs) tooManyLocals();
         if (fs_->freeReg > fs_->maxReg) fs_->maxReg = fs_->freeReg;
         return r;
     }
@@ -246,7 +250,7 @@ private:
             if (e.r2 < 0) {
                 int k = fs_->freeReg > to + 1 ? fs_->freeReg : to + 1;
                 if (k + 1 > fs_->maxReg) fs_->maxReg = k + 1;
-                if (k >= kMaxRegs) error("too many locals or temporaries");
+                if (k >= kMaxRegs) tooManyLocals();
                 emit(OP_LOADINT, k, 0, 0, int32_t(e.ival));
                 emitProducer(e.op, to, e.r, k);
             } else {
@@ -316,7 +320,7 @@ private:
         int r = fs_->nactive();
         if (fs_->freeReg < r + 1) {
             fs_->freeReg = r + 1;
-            if (fs_->freeReg > kMaxRegs) error("too many locals");
+            if (fs_->freeReg > kMaxRegs) tooManyLocals();
             if (fs_->freeReg > fs_->maxReg) fs_->maxReg = fs_->freeReg;
         }
         fs_->actives.push_back(LocalVar{name, r, uint32_t(pc()), false});
@@ -429,11 +433,8 @@ private:
             if (isYield) fs_->p->generator = true;
             if (tok() != ';' && tok() != '}' && tok() != TK_EOF && !newlineBefore()) {
                 ExpDesc e = parseCommaExpression();
-                bool isCall = !isYield && e.k == EK_REG && fs_->lastProducer == pc() - 1 &&
-                              fs_->p->code.back().op == OP_CALL && fs_->trapDepth == 0;
-                int r = toAnyReg(e);
-                if (isCall) fs_->p->code.back().op = OP_TAILCALL;
-                emit(isYield ? OP_YIELD : OP_RETURN, r, 1);
+                if (isYield) emit(OP_YIELD, toAnyReg(e), 1);
+                else emitReturn(e);
             } else {
                 emit(isYield ? OP_YIELD : OP_RETURN, 0, 0);
             }
@@ -460,6 +461,16 @@ private:
         }
         }
         fs_->freeReg = fs_->nactive();
+    }
+
+    // Returns e's value; a call that is the last thing computed becomes a tail call.
+    void emitReturn(ExpDesc &e)
+    {
+        bool isCall = e.k == EK_REG && fs_->lastProducer == pc() - 1 && fs_->p->code.back().op == OP_CALL &&
+                      fs_->trapDepth == 0;
+        int r = toAnyReg(e);
+        if (isCall) fs_->p->code.back().op = OP_TAILCALL;
+        emit(OP_RETURN, r, 1);
     }
 
     // Only a statement in a list, or the body of an if or else, has to end with ';', a line
@@ -974,8 +985,7 @@ private:
         child.p->ndefaults = ndefaults;
         if (lambda) {
             ExpDesc e = parseExpression();
-            int r = toAnyReg(e);
-            emit(OP_RETURN, r, 1);
+            emitReturn(e);
         } else {
             parseStatement();
         }
@@ -990,12 +1000,19 @@ private:
     {
         if (fs_->freeReg > r) r = fs_->freeReg;
         fs_->freeReg = r + 1;
-        if (fs_->freeReg > kMaxRegs) error("too many locals or temporaries");
+        if (fs_->freeReg > kMaxRegs) tooManyLocals();
         if (fs_->freeReg > fs_->maxReg) fs_->maxReg = fs_->freeReg;
         return r;
     }
 
     // ---------- classes and tables ----------
+    // A class's base and attribute operands use 0xFF for "none", so register 255 cannot be one.
+    int classOperand(int r)
+    {
+        if (r == 0xFF) tooManyLocals();
+        return r;
+    }
+
     void parseClassBody(int to)
     {
         int baseReg = 0xFF;
@@ -1004,11 +1021,11 @@ private:
         if (tok() == TK_EXTENDS) {
             next();
             ExpDesc b = parseUnaryPostfixOnly();
-            baseReg = toNextReg(b);
+            baseReg = classOperand(toNextReg(b));
         }
         if (tok() == TK_ATTR_OPEN) {
             next();
-            attrReg = allocReg();
+            attrReg = classOperand(allocReg());
             parseTableBody(attrReg, TK_ATTR_CLOSE);
         }
         emit(OP_CLASS, to, baseReg, attrReg);
@@ -1019,7 +1036,7 @@ private:
             int mattr = 0xFF;
             if (tok() == TK_ATTR_OPEN) {
                 next();
-                mattr = allocReg();
+                mattr = classOperand(allocReg());
                 parseTableBody(mattr, TK_ATTR_CLOSE);
             }
             bool isStatic = false;
