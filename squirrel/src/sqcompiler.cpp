@@ -30,6 +30,7 @@ struct ExpDesc {
     SQInteger ival = 0;
     SQFloat fval = 0;
     bool isBase = false; // object came from `base`: calls pass the current this
+    int postOuter = -1;  // EK_REG: the old value of outer[postOuter] after `outer++`
     static ExpDesc make(EK k, int r = -1) { ExpDesc e; e.k = k; e.r = r; return e; }
 };
 
@@ -724,7 +725,6 @@ private:
     void parseBreakContinue()
     {
         bool isBreak = tok() == TK_BREAK;
-        next();
         Loop *target = nullptr;
         for (auto it = fs_->loops.rbegin(); it != fs_->loops.rend(); ++it) {
             if (isBreak || !(*it)->isSwitch) {
@@ -733,6 +733,7 @@ private:
             }
         }
         if (!target) error(isBreak ? "'break' has to be in a loop block" : "'continue' has to be in a loop block");
+        next();
         if (fs_->trapDepth > target->trapDepth) emit(OP_POPTRAP, 0, fs_->trapDepth - target->trapDepth);
         if (fs_->nactive() > target->nactive) emit(OP_CLOSE, target->nactive);
         int j = emitJump();
@@ -798,7 +799,7 @@ private:
         next();
         String *name = expectIdentifier();
         ExpDesc target = resolveEnvName(name);
-        while (tok() == TK_DOUBLECOLON || tok() == '.') {
+        while (tok() == TK_DOUBLECOLON) {
             next();
             String *member = expectIdentifier();
             int obj = toAnyReg(target);
@@ -839,15 +840,12 @@ private:
     void parseClassStatement()
     {
         next();
-        String *name = expectIdentifier();
-        ExpDesc target = resolveEnvName(name);
-        while (tok() == '.' || tok() == TK_DOUBLECOLON) {
-            next();
-            String *member = expectIdentifier();
-            int obj = toAnyReg(target);
-            target = ExpDesc::make(EK_FIELDK, obj);
-            target.idx = stringK(member);
-        }
+        // The name is an expression naming a slot: a global, a field, `::name`.
+        ExpDesc target = parsePostfix(parsePrimary());
+        if (target.k == EK_LOCAL || target.k == EK_OUTER)
+            error("cannot create a class in a local with the syntax(class <local>)");
+        if (target.k != EK_ENV && ((target.k != EK_FIELD && target.k != EK_FIELDK) || target.isBase))
+            error("invalid class name");
         int v = allocReg();
         parseClassBody(v);
         ExpDesc val = ExpDesc::make(EK_REG, v);
@@ -1020,7 +1018,7 @@ private:
         int save = fs_->freeReg;
         if (tok() == TK_EXTENDS) {
             next();
-            ExpDesc b = parseUnaryPostfixOnly();
+            ExpDesc b = parseExpression();
             baseReg = classOperand(toNextReg(b));
         }
         if (tok() == TK_ATTR_OPEN) {
@@ -1048,7 +1046,7 @@ private:
             int v;
             if (tok() == TK_FUNCTION) {
                 next();
-                v = memberFunction(k, expectIdentifier());
+                v = memberFunction(k, memberName());
             } else if (tok() == TK_CONSTRUCTOR) {
                 next();
                 v = memberFunction(k, ss_->constructorName);
@@ -1059,7 +1057,7 @@ private:
             }
             emit(OP_NEWSLOTA, to, k, v, mattr | (isStatic ? 0x100 : 0));
             fs_->freeReg = memberSave;
-            if (tok() == ';' || tok() == ',') next();
+            if (tok() == ';') next(); // members are not separated by commas
         }
         next();
     }
@@ -1098,26 +1096,20 @@ private:
             int v;
             if (tok() == TK_FUNCTION) {
                 next();
-                v = memberFunction(k, expectIdentifier());
+                v = memberFunction(k, memberName());
+            } else if (tok() == TK_CONSTRUCTOR) {
+                next();
+                v = memberFunction(k, ss_->constructorName);
             } else if (tok() == '[') {
                 computedKey(k);
                 v = memberValue('=');
-            } else if (tok() == TK_STRING && close == '}') {
+            } else if (tok() == TK_STRING) {
                 String *name = newString(ss_, lex_.str.data(), SQInteger(lex_.str.size()));
                 next();
                 loadName(k, name);
                 v = memberValue(':');
             } else {
-                String *name = nullptr;
-                if (tok() == TK_IDENTIFIER) {
-                    name = expectIdentifier();
-                } else if (tok() == TK_CONSTRUCTOR) {
-                    name = ss_->constructorName;
-                    next();
-                } else {
-                    error("expected 'IDENTIFIER'");
-                }
-                loadName(k, name);
+                loadName(k, expectIdentifier());
                 v = memberValue('=');
             }
             emit(OP_NEWSLOT, t, k, v);
@@ -1144,16 +1136,32 @@ private:
         case TK_MODEQ: break;
         default: return e;
         }
-        if (e.k != EK_LOCAL && e.k != EK_OUTER && e.k != EK_FIELD && e.k != EK_FIELDK && e.k != EK_ENV)
-            error("can't assign expression");
-        if (e.k == EK_LOCAL && e.r == 0) error("cannot assign 'this'");
+        if (e.k == EK_BASE) error("'base' cannot be modified");
+        // `local++ = v` stores v in the copy of the old value; `outer++ = v` stores it in the outer.
+        if (e.k == EK_REG && e.postOuter >= 0) {
+            e.k = EK_OUTER;
+            e.idx = e.postOuter;
+        }
+        bool assignable = e.k == EK_LOCAL || e.k == EK_OUTER || e.k == EK_ENV ||
+                          ((e.k == EK_FIELD || e.k == EK_FIELDK) && !e.isBase) ||
+                          (e.k == EK_POSTINC && (op == '=' || op == TK_NEWSLOT));
+        if (!assignable) error("can't assign expression");
         next();
         if (op == TK_NEWSLOT) {
-            if (e.k == EK_LOCAL || e.k == EK_OUTER) error("can't 'create' a local slot");
             ExpDesc rhs = parseExpression();
+            if (e.k == EK_LOCAL || e.k == EK_OUTER || e.k == EK_POSTINC) error("can't 'create' a local slot");
             int v = toAnyReg(rhs);
             emitNewSlot(e, rhs);
             return ExpDesc::make(EK_REG, v);
+        }
+        if (e.k == EK_POSTINC) {
+            int t = allocReg();
+            emit(OP_MOVE, t, e.r);
+            emit(OP_ADDI, e.r, e.r, 0, int32_t(e.ival));
+            label();
+            ExpDesc rhs = parseExpression();
+            toReg(rhs, t);
+            return ExpDesc::make(EK_REG, t);
         }
         if (op == '=') {
             ExpDesc rhs = parseExpression();
@@ -1421,6 +1429,8 @@ private:
                 obj = 0;
                 key = allocReg();
                 emit(OP_LOADK, key, 0, 0, e.idx);
+            } else if (e.k == EK_LOCAL || e.k == EK_OUTER) {
+                error("cannot delete an (outer) local");
             } else {
                 error("can't delete an expression");
             }
@@ -1439,13 +1449,14 @@ private:
             if (prefix) {
                 emit(OP_ADDI, e.r, e.r, 0, delta);
                 label();
-                return ExpDesc::make(EK_LOCAL, e.r);
+                return ExpDesc::make(EK_REG, e.r); // a value, no longer something to assign to
             }
             ExpDesc p = ExpDesc::make(EK_POSTINC, e.r);
             p.ival = delta;
             return p;
         }
-        if (e.k != EK_OUTER && e.k != EK_FIELD && e.k != EK_FIELDK && e.k != EK_ENV) error("can't '++' or '--' an expression");
+        if ((e.k != EK_OUTER && e.k != EK_FIELD && e.k != EK_FIELDK && e.k != EK_ENV) || e.isBase)
+            error("can't '++' or '--' an expression");
         int t = allocReg();
         if (e.k == EK_FIELD) emit(OP_GET, t, e.r, e.r2);
         else if (e.k == EK_FIELDK) emit(OP_GETK, t, e.r, 0, e.idx);
@@ -1460,7 +1471,9 @@ private:
         emit(OP_ADDI, t2, t, 0, delta);
         storeTo(e, t2);
         fs_->freeReg = t + 1;
-        return ExpDesc::make(EK_REG, t);
+        ExpDesc old = ExpDesc::make(EK_REG, t);
+        if (e.k == EK_OUTER) old.postOuter = e.idx;
+        return old;
     }
 
     ExpDesc parsePrimary()
@@ -1523,7 +1536,13 @@ private:
                 e = parseExpression();
             }
             expect(')');
-            if (e.k == EK_CMP || e.k == EK_POSTINC) toNextReg(e);
+            // a parenthesised expression is a value: nothing to assign to, and a call of it
+            // passes no object of its own
+            if (e.k == EK_LOCAL) e = ExpDesc::make(EK_REG, e.r);
+            else if (e.k != EK_REG && e.k != EK_INT && e.k != EK_FLOAT && e.k != EK_K && e.k != EK_NULL &&
+                     e.k != EK_TRUE && e.k != EK_FALSE)
+                toNextReg(e);
+            e.postOuter = -1;
             return e;
         }
         case '[': {
@@ -1567,29 +1586,6 @@ private:
         }
         default: error("expression expected");
         }
-    }
-
-    // `extends` takes a plain name path, not a full expression (the class body follows).
-    ExpDesc parseUnaryPostfixOnly()
-    {
-        ExpDesc e = parsePrimary();
-        while (tok() == '.' || tok() == '[') {
-            if (tok() == '.') {
-                next();
-                int obj = toAnyReg(e);
-                e = ExpDesc::make(EK_FIELDK, obj);
-                e.idx = stringK(memberName());
-            } else {
-                next();
-                int obj = toAnyReg(e);
-                ExpDesc k = parseExpression();
-                int kr = toAnyReg(k);
-                expect(']');
-                e = ExpDesc::make(EK_FIELD, obj);
-                e.r2 = kr;
-            }
-        }
-        return e;
     }
 
     String *memberName()
