@@ -59,7 +59,12 @@ struct FuncState {
     std::vector<Loop *> loops;
     std::unordered_map<String *, int> strK;
     int lastProducer = -1;
-    int hookLine = -1; // line of the last OP_LINE emitted
+    // Source lines: every statement marks the line it starts on, and the code compiled after it
+    // carries that line until the next mark (a whole statement reports one line).
+    int curLine = 0;
+    int lastMarked = -1;  // the line of the last mark
+    bool marked = false;  // the function has a mark: its first one is its first line
+    int blockLineAt = -1; // the OP_LINE of a '{' that its first statement may take over
     int nactive() const { return int(actives.size()); }
 };
 
@@ -82,7 +87,7 @@ public:
         addLocal(newString(ss_, "vargv"));
         next();
         while (tok() != TK_EOF) listedStatement();
-        finishFunction(main);
+        finishFunction(main, lex_.errLine, false);
         return main.p;
     }
 
@@ -92,14 +97,12 @@ private:
     String *source_;
     FuncState *fs_ = nullptr;
     StackLimit stack_{kStackReserve};
-    int lastLine_ = 1;
     int prevTok_ = TK_EOF; // the token before the current one
 
     // ---------- tokens ----------
     int tok() const { return lex_.token; }
     void next()
     {
-        lastLine_ = lex_.line;
         prevTok_ = lex_.token;
         lex_.next();
     }
@@ -144,7 +147,7 @@ private:
     int emit(int op, int a = 0, int b = 0, int c = 0, int32_t arg = 0)
     {
         fs_->p->code.push_back(Instr{uint8_t(op), uint8_t(a), uint8_t(b), uint8_t(c), arg});
-        fs_->p->lines.push_back(lastLine_);
+        fs_->p->lines.push_back(fs_->curLine);
         return pc() - 1;
     }
     int emitProducer(int op, int a, int b = 0, int c = 0, int32_t arg = 0)
@@ -404,18 +407,21 @@ private:
     void parseStatement()
     {
         DepthGuard g(*this);
-        if (ss_->debugInfo && tok() != '{' && tok() != ';' && lex_.line != fs_->hookLine) {
-            fs_->hookLine = lex_.line;
-            emit(OP_LINE, 0, 0, 0, lex_.line);
-        }
+        markLine(lex_.errLine);
         switch (tok()) {
         case ';': next(); break;
         case '{': {
+            // The block's line mark gives way to that of its first statement, when no code
+            // comes between them.
+            if (ss_->debugInfo && pc() > 0 && fs_->p->code.back().op == OP_LINE &&
+                fs_->p->code.back().arg == fs_->lastMarked)
+                fs_->blockLineAt = pc() - 1;
             next();
             int save = fs_->nactive();
             while (tok() != '}') {
                 listedStatement();
             }
+            fs_->blockLineAt = -1;
             next();
             closeScope(save);
             break;
@@ -474,19 +480,52 @@ private:
         emit(OP_RETURN, r, 1);
     }
 
+    // Marks a source line (see FuncState::curLine). Code compiled with debug info also gets an
+    // OP_LINE for the debug hook; `force` marks the line again even if it is the current one.
+    void markLine(int line, bool force = false)
+    {
+        FuncState &f = *fs_;
+        int takeOver = f.blockLineAt;
+        f.blockLineAt = -1;
+        if (line == f.lastMarked && !force) return;
+        f.curLine = line;
+        f.lastMarked = line;
+        if (!f.marked) {
+            f.marked = true;
+            f.p->firstLine = line;
+        }
+        if (!ss_->debugInfo) return;
+        if (!force && takeOver >= 0 && takeOver == pc() - 1) {
+            f.p->code[size_t(takeOver)].arg = line;
+            f.p->lines[size_t(takeOver)] = line;
+            if (takeOver == 0) f.p->firstLine = line;
+        } else {
+            emit(OP_LINE, 0, 0, 0, line);
+        }
+    }
+    // The line a function's closing return is reported on: where its last token ended, unless
+    // nothing but comments came after it on the current token's line.
+    int endLine() const { return newlineBefore() ? lex_.prevLine : lex_.errLine; }
+
     // Only a statement in a list, or the body of an if or else, has to end with ';', a line
     // break or a '}'; the bodies of loops and try/catch run on into what follows
-    // (`do x++ while (c)`). One that ends in '}' or ';' needs no more.
+    // (`do x++ while (c)`). One that ends in '}' or ';' needs no more. In a list, a ';' after
+    // any statement ends it rather than making an empty statement of its own.
     void listedStatement()
+    {
+        parseStatement();
+        if (tok() == ';' || (prevTok_ != '}' && prevTok_ != ';')) endOfStatement();
+    }
+    void bodyStatement()
     {
         parseStatement();
         if (prevTok_ != '}' && prevTok_ != ';') endOfStatement();
     }
 
-    void scopedStatement(bool listed = false)
+    void scopedStatement(bool ifBody = false)
     {
         int save = fs_->nactive();
-        if (listed) listedStatement();
+        if (ifBody) bodyStatement();
         else parseStatement();
         closeScope(save);
     }
@@ -618,7 +657,6 @@ private:
         }
         expect(')');
         std::vector<Instr> incCode(fs_->p->code.begin() + incStart, fs_->p->code.end());
-        std::vector<int32_t> incLines(fs_->p->lines.begin() + incStart, fs_->p->lines.end());
         fs_->p->code.resize(size_t(incStart));
         fs_->p->lines.resize(size_t(incStart));
         label();
@@ -627,7 +665,7 @@ private:
         scopedStatement();
         int contAt = pc();
         fs_->p->code.insert(fs_->p->code.end(), incCode.begin(), incCode.end());
-        fs_->p->lines.insert(fs_->p->lines.end(), incLines.begin(), incLines.end());
+        fs_->p->lines.insert(fs_->p->lines.end(), incCode.size(), fs_->curLine); // after the body, on its line
         patchTo(emitJump(), condAt);
         if (jf >= 0) patchHere(jf);
         endLoop(l, contAt, pc());
@@ -918,10 +956,18 @@ private:
     }
 
     // ---------- functions ----------
-    void finishFunction(FuncState &f)
+    void finishFunction(FuncState &f, int line, bool lambda)
     {
         FuncState *saved = fs_;
         fs_ = &f;
+        if (lambda) {
+            // A lambda's body is one expression: all of it reports the line it ends on.
+            f.curLine = line;
+            f.p->firstLine = line;
+            for (int32_t &l : f.p->lines) l = line;
+        } else {
+            markLine(line, true);
+        }
         closeScope(0);
         emit(OP_RETURN, 0, 0);
         f.p->stackSize = f.maxReg + 2;
@@ -941,7 +987,6 @@ private:
         child.p = track(ss_, new FuncProto());
         child.p->source = source_;
         child.p->name = name;
-        child.p->firstLine = lex_.line;
         int defaultsStart = fs_->freeReg;
         if (defaultsStart <= to) defaultsStart = to + 1;
         fs_->freeReg = defaultsStart;
@@ -987,7 +1032,7 @@ private:
         } else {
             parseStatement();
         }
-        finishFunction(child);
+        finishFunction(child, endLine(), lambda);
         fs_ = parent;
         parent->p->functions.push_back(child.p);
         emitProducer(OP_CLOSURE, to, defaultsStart, 0, int32_t(parent->p->functions.size() - 1));
@@ -1613,6 +1658,9 @@ private:
                 break;
             }
             case '[': {
+                // an index on the next line would read as the `[key] = value` entry that
+                // follows in a table or class
+                if (newlineBefore()) error("cannot brake deref/or comma needed after [exp]=exp slot declaration");
                 next();
                 bool isBase = e.k == EK_BASE;
                 int obj = toAnyReg(e);

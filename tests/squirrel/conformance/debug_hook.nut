@@ -19,7 +19,7 @@ foreach (e in events) p(e)
 // expect: c traced.nut:1 main
 // expect: l traced.nut:1 main
 // expect: l traced.nut:5 main
-// expect: c traced.nut:1 add
+// expect: c traced.nut:2 add
 // expect: l traced.nut:2 add
 // expect: l traced.nut:3 add
 // expect: r traced.nut:3 add
