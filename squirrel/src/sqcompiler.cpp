@@ -749,7 +749,7 @@ private:
             nextTest = -1;
             patchHere(fallThrough);
             int caseScope = fs_->nactive();
-            while (tok() != '}') {
+            while (tok() != '}' && tok() != TK_CASE && tok() != TK_DEFAULT) {
                 listedStatement();
             }
             closeScope(caseScope);
@@ -1303,8 +1303,7 @@ private:
     {
         switch (t) {
         case TK_OR: return 1;
-        case TK_AND:
-        case TK_IN: return 2;
+        case TK_AND: return 2;
         case '|': return 3;
         case '^': return 4;
         case '&': return 5;
@@ -1315,6 +1314,7 @@ private:
         case '>':
         case TK_LE:
         case TK_GE:
+        case TK_IN:
         case TK_INSTANCEOF: return 7;
         case TK_SHL:
         case TK_SHR:
@@ -1499,6 +1499,19 @@ private:
             ExpDesc p = ExpDesc::make(EK_POSTINC, e.r);
             p.ival = delta;
             return p;
+        }
+        if (e.k == EK_REG && e.postOuter >= 0) {
+            e.k = EK_OUTER; // `++outer++` increments the outer again
+            e.idx = e.postOuter;
+        }
+        if (e.k == EK_POSTINC && prefix) {
+            // `++local++` increments the copy of the old value
+            int t = allocReg();
+            emit(OP_MOVE, t, e.r);
+            emit(OP_ADDI, e.r, e.r, 0, int32_t(e.ival));
+            emit(OP_ADDI, t, t, 0, delta);
+            label();
+            return ExpDesc::make(EK_REG, t);
         }
         if ((e.k != EK_OUTER && e.k != EK_FIELD && e.k != EK_FIELDK && e.k != EK_ENV) || e.isBase)
             error("can't '++' or '--' an expression");
