@@ -31,6 +31,7 @@ struct ExpDesc {
     SQFloat fval = 0;
     bool isBase = false; // object came from `base`: calls pass the current this
     int postOuter = -1;  // EK_REG: the old value of outer[postOuter] after `outer++`
+    bool tempTarget = false; // EK_REG/EK_CMP: an operator's result that `=` may overwrite
     static ExpDesc make(EK k, int r = -1) { ExpDesc e; e.k = k; e.r = r; return e; }
 };
 
@@ -1169,6 +1170,7 @@ private:
     ExpDesc parseExpression()
     {
         DepthGuard g(*this);
+        int base = fs_->freeReg;
         ExpDesc e = parseTernary();
         int op = tok();
         switch (op) {
@@ -1187,17 +1189,25 @@ private:
             e.k = EK_OUTER;
             e.idx = e.postOuter;
         }
-        bool assignable = e.k == EK_LOCAL || e.k == EK_OUTER || e.k == EK_ENV ||
+        bool intoTemp = e.tempTarget && (op == '=' || op == TK_NEWSLOT);
+        bool assignable = e.k == EK_LOCAL || e.k == EK_OUTER || e.k == EK_ENV || intoTemp ||
                           ((e.k == EK_FIELD || e.k == EK_FIELDK) && !e.isBase) ||
                           (e.k == EK_POSTINC && (op == '=' || op == TK_NEWSLOT));
         if (!assignable) error("can't assign expression");
         next();
         if (op == TK_NEWSLOT) {
             ExpDesc rhs = parseExpression();
-            if (e.k == EK_LOCAL || e.k == EK_OUTER || e.k == EK_POSTINC) error("can't 'create' a local slot");
+            if (e.k == EK_LOCAL || e.k == EK_OUTER || e.k == EK_POSTINC || intoTemp)
+                error("can't 'create' a local slot");
             int v = toAnyReg(rhs);
             emitNewSlot(e, rhs);
-            return ExpDesc::make(EK_REG, v);
+            return settle(base, v);
+        }
+        if (intoTemp) {
+            int t = toNextReg(e);
+            ExpDesc rhs = parseExpression();
+            toReg(rhs, t);
+            return ExpDesc::make(EK_REG, t);
         }
         if (e.k == EK_POSTINC) {
             int t = allocReg();
@@ -1212,25 +1222,10 @@ private:
             ExpDesc rhs = parseExpression();
             switch (e.k) {
             case EK_LOCAL: toReg(rhs, e.r); return ExpDesc::make(EK_LOCAL, e.r);
-            case EK_OUTER: {
-                int v = toAnyReg(rhs);
-                emit(OP_SETOUTER, v, 0, 0, e.idx);
-                return ExpDesc::make(EK_REG, v);
-            }
-            case EK_FIELD: {
-                int v = toAnyReg(rhs);
-                emit(OP_SET, e.r, e.r2, v);
-                return ExpDesc::make(EK_REG, v);
-            }
-            case EK_FIELDK: {
-                int v = toAnyReg(rhs);
-                emit(OP_SETK, e.r, v, 0, e.idx);
-                return ExpDesc::make(EK_REG, v);
-            }
             default: {
                 int v = toAnyReg(rhs);
-                emit(OP_SETENV, v, 0, 0, e.idx);
-                return ExpDesc::make(EK_REG, v);
+                storeTo(e, v);
+                return settle(base, v);
             }
             }
         }
@@ -1241,16 +1236,32 @@ private:
             emitArith(aop, e.r, e.r, rhs);
             return ExpDesc::make(EK_LOCAL, e.r);
         }
+        // The right side runs first; the target is read after it (`t.x *= (t.x -= 1)` uses the
+        // new t.x).
+        ExpDesc rhs = parseExpression();
+        if (rhs.k != EK_INT && rhs.k != EK_LOCAL) toNextReg(rhs);
         int t = allocReg();
         ExpDesc cur = e;
         if (cur.k == EK_FIELD) emit(OP_GET, t, cur.r, cur.r2);
         else if (cur.k == EK_FIELDK) emit(OP_GETK, t, cur.r, 0, cur.idx);
         else if (cur.k == EK_OUTER) emit(OP_GETOUTER, t, 0, 0, cur.idx);
         else emit(OP_GETENV, t, 0, 0, cur.idx);
-        ExpDesc rhs = parseExpression();
         emitArith(aop, t, t, rhs);
         storeTo(e, t);
-        return ExpDesc::make(EK_REG, t);
+        return settle(base, t);
+    }
+
+    // The value of an assignment, in register v: the target's temporaries (from `base` up) are
+    // done with, so the value moves down to `base` to end where any expression's value ends.
+    ExpDesc settle(int base, int v)
+    {
+        if (base < fs_->nactive()) base = fs_->nactive();
+        fs_->freeReg = base;
+        if (!isTemp(v)) return ExpDesc::make(EK_REG, v);
+        int r = allocReg();
+        if (r != v) emit(OP_MOVE, r, v);
+        label();
+        return ExpDesc::make(EK_REG, r);
     }
 
     // dst = left <op> rhs, using the immediate form for integer constants where possible.
@@ -1357,6 +1368,14 @@ private:
     {
         DepthGuard g(*this);
         ExpDesc left = parseUnary();
+        // What an operator computes from a local on its left lands in a temporary that `=` may
+        // overwrite (`a + b = 5` is 5); from anything else it is no place to assign to.
+        bool leftLocal = left.k == EK_LOCAL || left.k == EK_POSTINC;
+        int rk = EK_VOID;
+        auto result = [&](ExpDesc r) {
+            r.tempTarget = leftLocal && rk != EK_FIELD && rk != EK_FIELDK && rk != EK_OUTER && rk != EK_ENV;
+            return r;
+        };
         for (;;) {
             int op = tok();
             int prec = binPrec(op);
@@ -1374,24 +1393,26 @@ private:
                 int j = emit(op == TK_AND ? OP_JZ : OP_JNZ, r);
                 fs_->freeReg = r + 1;
                 ExpDesc right = parseBinary(prec + 1);
+                rk = right.k;
                 toReg(right, r);
                 fs_->freeReg = r + 1;
                 patchHere(j);
-                left = ExpDesc::make(EK_REG, r);
+                left = result(ExpDesc::make(EK_REG, r));
                 continue;
             }
             int l = toAnyReg(left);
             ExpDesc right = parseBinary(prec + 1);
+            rk = right.k;
             int opc = binOpcode(op);
             if ((opc == OP_ADD || opc == OP_SUB) && right.k == EK_INT && right.ival != INT32_MIN) {
                 freeReg(l);
                 int t = allocReg();
                 emitProducer(OP_ADDI, t, l, opc == OP_SUB, opc == OP_ADD ? right.ival : -right.ival);
-                left = ExpDesc::make(EK_REG, t);
+                left = result(ExpDesc::make(EK_REG, t));
                 continue;
             }
             if (right.k == EK_INT && opc >= OP_EQ && opc <= OP_GE) {
-                left = ExpDesc::make(EK_CMP, l);
+                left = result(ExpDesc::make(EK_CMP, l));
                 left.r2 = -1;
                 left.ival = right.ival;
                 left.op = opc;
@@ -1402,12 +1423,12 @@ private:
                 int t = allocReg();
                 if (opc >= OP_BAND) emitProducer(OP_BANDI + (opc - OP_BAND), t, l, 0, int32_t(right.ival));
                 else emitProducer(OP_ARITHI, t, l, opc, int32_t(right.ival));
-                left = ExpDesc::make(EK_REG, t);
+                left = result(ExpDesc::make(EK_REG, t));
                 continue;
             }
             int rr = toAnyReg(right);
             if (opc >= OP_EQ && opc <= OP_GE) {
-                left = ExpDesc::make(EK_CMP, l);
+                left = result(ExpDesc::make(EK_CMP, l));
                 left.r2 = rr;
                 left.op = opc;
                 continue;
@@ -1416,7 +1437,7 @@ private:
             int t = allocReg();
             if (opc == OP_IN) emitProducer(OP_IN, t, l, rr);
             else emitProducer(opc, t, l, rr);
-            left = ExpDesc::make(EK_REG, t);
+            left = result(ExpDesc::make(EK_REG, t));
         }
         return left;
     }
@@ -1515,6 +1536,12 @@ private:
         }
         if ((e.k != EK_OUTER && e.k != EK_FIELD && e.k != EK_FIELDK && e.k != EK_ENV) || e.isBase)
             error("can't '++' or '--' an expression");
+        // the result goes where the target's first temporary was
+        int base = fs_->freeReg;
+        if (e.k == EK_FIELD || e.k == EK_FIELDK) {
+            if (isTemp(e.r) && e.r < base) base = e.r;
+            if (e.k == EK_FIELD && isTemp(e.r2) && e.r2 < base) base = e.r2;
+        }
         int t = allocReg();
         if (e.k == EK_FIELD) emit(OP_GET, t, e.r, e.r2);
         else if (e.k == EK_FIELDK) emit(OP_GETK, t, e.r, 0, e.idx);
@@ -1523,13 +1550,12 @@ private:
         if (prefix) {
             emit(OP_ADDI, t, t, 0, delta);
             storeTo(e, t);
-            return ExpDesc::make(EK_REG, t);
+            return settle(base, t);
         }
         int t2 = allocReg();
         emit(OP_ADDI, t2, t, 0, delta);
         storeTo(e, t2);
-        fs_->freeReg = t + 1;
-        ExpDesc old = ExpDesc::make(EK_REG, t);
+        ExpDesc old = settle(base, t);
         if (e.k == EK_OUTER) old.postOuter = e.idx;
         return old;
     }
@@ -1601,6 +1627,7 @@ private:
                      e.k != EK_TRUE && e.k != EK_FALSE)
                 toNextReg(e);
             e.postOuter = -1;
+            e.tempTarget = false;
             return e;
         }
         case '[': {
@@ -1736,7 +1763,6 @@ private:
             ExpDesc a = parseExpression();
             toNextReg(a);
             ++nargs;
-            if (nargs > 250) error("too many arguments");
             // the comma between arguments may be left out
             if (tok() == ',') {
                 next();
