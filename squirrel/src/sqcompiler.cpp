@@ -263,9 +263,12 @@ private:
             }
             break;
         case EK_POSTINC:
-            emit(OP_MOVE, to, e.r);
-            emit(OP_ADDI, e.r, e.r, 0, int32_t(e.ival));
-            label();
+            // into its own local (`c = c--`) the old value overwrites the increment: no code
+            if (to != e.r) {
+                emit(OP_MOVE, to, e.r);
+                emit(OP_ADDI, e.r, e.r, 0, int32_t(e.ival));
+                label();
+            }
             break;
         case EK_BASE: emitProducer(OP_GETBASE, to); break;
         }

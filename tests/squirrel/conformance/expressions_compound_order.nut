@@ -25,6 +25,10 @@ p(-(arr[0]++) + " " + arr[0])  // expect: -4 5
 p((t.x++) + " " + (++t.x) + " " + t.x)  // expect: 3 5 5
 local args = function(...) { local s = ""; foreach (v in vargv) s += v + " "; return s }
 p(args(arr[1] = 7, t.x += 1, arr[0]++, ++arr[0], t.y <- 9) + "|")  // expect: 7 6 5 7 9 |
+// A local assigned its own postfix increment keeps the old value.
+local c = 5
+local q = (c = c--)
+p(q + " " + c)              // expect: 5 5
 // An operator's result computed from a local on its left is a temporary that '=' may
 // overwrite: the expression's value is the assigned one, the operands do not change.
 local m = 1, n = 2
