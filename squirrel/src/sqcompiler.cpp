@@ -7,6 +7,7 @@
 #include "sqstacklimit.h"
 #include "sqvm.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace cartrex {
@@ -32,6 +33,7 @@ struct ExpDesc {
     bool isBase = false; // object came from `base`: calls pass the current this
     int postOuter = -1;  // EK_REG: the old value of outer[postOuter] after `outer++`
     bool tempTarget = false; // EK_REG/EK_CMP: an operator's result that `=` may overwrite
+    bool copyLocal = false;  // EK_REG of a local: the value it had, copied before it is used
     static ExpDesc make(EK k, int r = -1) { ExpDesc e; e.k = k; e.r = r; return e; }
 };
 
@@ -221,6 +223,15 @@ private:
         }
     }
 
+    // A register above both `to` and the temporaries in use, for a value needed only briefly.
+    int scratchReg(int to)
+    {
+        int k = fs_->freeReg > to + 1 ? fs_->freeReg : to + 1;
+        if (k >= kMaxRegs) tooManyLocals();
+        if (k + 1 > fs_->maxReg) fs_->maxReg = k + 1;
+        return k;
+    }
+
     // Emits the code that leaves e's value in register `to`, then releases e's temporaries.
     void toReg(ExpDesc &e, int to)
     {
@@ -253,9 +264,7 @@ private:
         case EK_ENV: emitProducer(OP_GETENV, to, 0, 0, e.idx); break;
         case EK_CMP:
             if (e.r2 < 0) {
-                int k = fs_->freeReg > to + 1 ? fs_->freeReg : to + 1;
-                if (k + 1 > fs_->maxReg) fs_->maxReg = k + 1;
-                if (k >= kMaxRegs) tooManyLocals();
+                int k = scratchReg(to);
                 emit(OP_LOADINT, k, 0, 0, int32_t(e.ival));
                 emitProducer(e.op, to, e.r, k);
             } else {
@@ -263,12 +272,15 @@ private:
             }
             break;
         case EK_POSTINC:
-            // into its own local (`c = c--`) the old value overwrites the increment: no code
             if (to != e.r) {
                 emit(OP_MOVE, to, e.r);
                 emit(OP_ADDI, e.r, e.r, 0, int32_t(e.ival));
-                label();
+            } else {
+                // into its own local (`c = c--`) the old value overwrites the increment, which
+                // still runs (and fails on what is not a number)
+                emit(OP_ADDI, scratchReg(to), e.r, 0, int32_t(e.ival));
             }
+            label();
             break;
         case EK_BASE: emitProducer(OP_GETBASE, to); break;
         }
@@ -290,7 +302,7 @@ private:
     }
     int toAnyReg(ExpDesc &e)
     {
-        if (e.k == EK_REG || e.k == EK_LOCAL) return e.r;
+        if ((e.k == EK_REG && !e.copyLocal) || e.k == EK_LOCAL) return e.r;
         return toNextReg(e);
     }
     // Jump taken when e is false; e is consumed.
@@ -974,7 +986,8 @@ private:
         }
         closeScope(0);
         emit(OP_RETURN, 0, 0);
-        f.p->stackSize = f.maxReg + 2;
+        // Two slots of headroom above the registers, where the 256 a frame may have leave room.
+        f.p->stackSize = std::min(f.maxReg + 2, kMaxRegs);
         if (f.p->generator) {
             // a generator's frame must stay on the stack: no tail calls out of it
             for (Instr &in : f.p->code)
@@ -1260,7 +1273,12 @@ private:
     {
         if (base < fs_->nactive()) base = fs_->nactive();
         fs_->freeReg = base;
-        if (!isTemp(v)) return ExpDesc::make(EK_REG, v);
+        if (!isTemp(v)) {
+            // `(t.x = a) + (a = 5)` adds the 3 that was stored
+            ExpDesc local = ExpDesc::make(EK_REG, v);
+            local.copyLocal = true;
+            return local;
+        }
         int r = allocReg();
         if (r != v) emit(OP_MOVE, r, v);
         label();

@@ -25,10 +25,22 @@ p(-(arr[0]++) + " " + arr[0])  // expect: -4 5
 p((t.x++) + " " + (++t.x) + " " + t.x)  // expect: 3 5 5
 local args = function(...) { local s = ""; foreach (v in vargv) s += v + " "; return s }
 p(args(arr[1] = 7, t.x += 1, arr[0]++, ++arr[0], t.y <- 9) + "|")  // expect: 7 6 5 7 9 |
-// A local assigned its own postfix increment keeps the old value.
+// A local assigned its own postfix increment keeps the old value (the increment still runs).
 local c = 5
 local q = (c = c--)
 p(q + " " + c)              // expect: 5 5
+c = false
+try { c = c++ } catch (e) { p(e) }  // expect: arith op + on between 'bool' and 'integer'
+// The value of an assignment to a field or a global is the value stored, even when the local
+// it came from changes before it is used.
+local v = 3
+p((t.x = v) + (v = 5))      // expect: 8
+v = 3
+p((x = v) + (v = 5))        // expect: 8
+v = 3
+p((t.z <- v) + (v = 5))     // expect: 8
+v = 3
+p((v = 10) + (v = 5))       // expect: 10
 // An operator's result computed from a local on its left is a temporary that '=' may
 // overwrite: the expression's value is the assigned one, the operands do not change.
 local m = 1, n = 2
