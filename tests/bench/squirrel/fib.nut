@@ -1,3 +1,5 @@
 // Recursive Fibonacci: call overhead and integer arithmetic.
-local function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
+// (a local function does not see its own name, so the recursion goes through a local set after)
+local fib
+fib = function(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
 print(fib(34) + "\n")
