@@ -434,11 +434,12 @@ private:
                 fs_->blockLineAt = pc() - 1;
             next();
             int save = fs_->nactive();
-            while (tok() != '}') {
+            // a case label ends a block's statements as it ends a case's
+            while (tok() != '}' && tok() != TK_CASE && tok() != TK_DEFAULT) {
                 listedStatement();
             }
             fs_->blockLineAt = -1;
-            next();
+            expect('}');
             closeScope(save);
             break;
         }
