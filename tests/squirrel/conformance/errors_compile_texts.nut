@@ -51,6 +51,9 @@ p(compileError("switch (1) { default print(1) }"))      // expect: expected ':'
 p(compileError("switch (1) { default: print(1) case 2: print(2) }"))   // expect: end of statement expected (; or lf)
 p(compileError("switch (1) { default: print(1) default: print(2) }"))  // expect: end of statement expected (; or lf)
 p(compileError("switch (1) { case 1, 2: print(1) }"))   // expect: expected ':'
+p(compileError("function f() { case 1: }"))             // expect: expected '}'
+p(compileError("{ default }"))                          // expect: expected '}'
+p(compileError("case 1: print(1)"))                     // expect: expression expected
 p(compileError("try {}"))                               // expect: expected 'catch'
 p(compileError("try {} catch (e, f) {}"))               // expect: expected ')'
 p(compileError("try {} catch () {}"))                   // expect: expected 'IDENTIFIER'
