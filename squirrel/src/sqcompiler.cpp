@@ -1109,8 +1109,8 @@ private:
             int v;
             if (tok() == TK_FUNCTION) {
                 next();
-                v = memberFunction(k, memberName());
-            } else if (tok() == TK_CONSTRUCTOR) {
+                v = memberFunction(k, expectIdentifier());
+            } else if (isConstructorName()) {
                 next();
                 v = memberFunction(k, ss_->constructorName);
             } else {
@@ -1159,8 +1159,8 @@ private:
             int v;
             if (tok() == TK_FUNCTION) {
                 next();
-                v = memberFunction(k, memberName());
-            } else if (tok() == TK_CONSTRUCTOR) {
+                v = memberFunction(k, expectIdentifier());
+            } else if (isConstructorName()) {
                 next();
                 v = memberFunction(k, ss_->constructorName);
             } else if (tok() == '[') {
@@ -1695,15 +1695,9 @@ private:
         }
     }
 
-    String *memberName()
-    {
-        if (tok() == TK_IDENTIFIER) return expectIdentifier();
-        if (tok() == TK_CONSTRUCTOR) {
-            next();
-            return ss_->constructorName;
-        }
-        error("expected 'IDENTIFIER'");
-    }
+    // `constructor` is a name like any other, except as a table or class member, where it
+    // always starts the constructor method.
+    bool isConstructorName() const { return tok() == TK_IDENTIFIER && lex_.str == "constructor"; }
 
     ExpDesc parsePostfix(ExpDesc e)
     {
@@ -1711,7 +1705,7 @@ private:
             switch (tok()) {
             case '.': {
                 next();
-                String *name = memberName();
+                String *name = expectIdentifier();
                 bool isBase = e.k == EK_BASE;
                 int obj = toAnyReg(e);
                 e = ExpDesc::make(EK_FIELDK, obj);

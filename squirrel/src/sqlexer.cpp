@@ -18,7 +18,7 @@ static const std::unordered_map<std::string, int> &keywords()
         {"throw", TK_THROW}, {"clone", TK_CLONE}, {"yield", TK_YIELD},
         {"resume", TK_RESUME}, {"switch", TK_SWITCH}, {"case", TK_CASE},
         {"default", TK_DEFAULT}, {"this", TK_THIS}, {"class", TK_CLASS},
-        {"extends", TK_EXTENDS}, {"constructor", TK_CONSTRUCTOR},
+        {"extends", TK_EXTENDS},
         {"instanceof", TK_INSTANCEOF}, {"true", TK_TRUE}, {"false", TK_FALSE},
         {"static", TK_STATIC}, {"enum", TK_ENUM}, {"const", TK_CONST},
         {"__LINE__", TK_LINE}, {"__FILE__", TK_FILE},

@@ -68,7 +68,6 @@ enum Token : int {
     TK_THIS,
     TK_CLASS,
     TK_EXTENDS,
-    TK_CONSTRUCTOR,
     TK_INSTANCEOF,
     TK_TRUE,
     TK_FALSE,

@@ -39,6 +39,11 @@ p(run("class A { constructor {} }"))                                      // exp
 p(run("local t = { constructor(a) { return a } }; return t.constructor(3)"))  // expect: 3
 p(run("local t = { function constructor() { return 5 } }; return t.constructor()"))  // expect: 5
 p(run("local t = { constructor = 1 }"))                                   // expect: error: expected '('
+// Outside a class or table body, constructor is a plain name.
+p(run("local constructor = 5; return constructor"))                       // expect: 5
+p(run("constructor <- 6; return ::constructor"))                          // expect: 6
+p(run("function constructor() { return 7 } return constructor()"))        // expect: 7
+p(run("class A { function f() { return constructor } constructor() {} } return typeof A().f()"))  // expect: function
 p(run("local t = { \"a\": 2, b = 3 }; return t.a + t.b"))                 // expect: 5
 p(run("local t = { \"a\" = 2 }"))                                         // expect: error: expected ':'
 p(run("local t = { a: 2 }"))                                              // expect: error: expected '='
