@@ -44,9 +44,7 @@ Lexer::Lexer(const char *src, size_t len) : src_(src), len_(len)
 {
     // A NUL byte ends the program, wherever it is.
     if (const void *nul = std::memchr(src_, 0, len_)) len_ = size_t(static_cast<const char *>(nul) - src_);
-    // A UTF-8 byte-order mark is not part of the program.
-    if (len_ >= 3 && (unsigned char)src_[0] == 0xEF && (unsigned char)src_[1] == 0xBB && (unsigned char)src_[2] == 0xBF)
-        pos_ = origin_ = 3;
+    // (A byte-order mark is the file loader's business: in a string to compile it is text.)
 }
 
 void Lexer::error(const char *msg)
