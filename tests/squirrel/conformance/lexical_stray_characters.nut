@@ -15,3 +15,5 @@ p(compileError("print(1)\x7F"))         // expect: unexpected character(control)
 p(compileError("print(1)\f"))           // expect: unexpected character(control)
 p(compileError("print(1)\v"))           // expect: unexpected character(control)
 p(compileError("print(1)\r\n\tprint(2)"))  // expect: compiles
+// A byte-order mark is skipped by the file loader only; in a string to compile it is text.
+p(compileError("\xEF\xBB\xBFreturn 5"))   // expect: expression expected
