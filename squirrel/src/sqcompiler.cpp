@@ -14,6 +14,10 @@ namespace cartrex {
 namespace sq {
 namespace {
 
+// Parts of the recursive descent kept in frames of their own, so that the frames every level of
+// nesting stacks up stay small and nesting goes deeper on the same C stack.
+#define SQ_NOINLINE __attribute__((noinline))
+
 constexpr int kMaxRegs = 256; // registers 0..255, what an operand byte holds
 // C stack kept free when nesting stops the compiler: room for the error path and for one more
 // level of descent, which under the sanitizers takes several times what it takes otherwise.
@@ -109,14 +113,17 @@ private:
         prevTok_ = lex_.token;
         lex_.next();
     }
-    [[noreturn]] void error(const std::string &msg) { throw CompileFailure{msg, lex_.errLine, lex_.errColumn}; }
+    [[noreturn]] SQ_NOINLINE void error(const std::string &msg) { throw CompileFailure{msg, lex_.errLine, lex_.errColumn}; }
+    [[noreturn]] SQ_NOINLINE void error(const char *msg) { error(std::string(msg)); }
     void expect(int t)
     {
-        if (tok() != t) {
-            if (t == TK_IDENTIFIER) error("expected 'IDENTIFIER'");
-            error("expected '" + Lexer::tokenText(t) + "'");
-        }
+        if (tok() != t) expected(t);
         next();
+    }
+    [[noreturn]] SQ_NOINLINE void expected(int t)
+    {
+        if (t == TK_IDENTIFIER) error("expected 'IDENTIFIER'");
+        error("expected '" + Lexer::tokenText(t) + "'");
     }
     String *expectIdentifier()
     {
@@ -272,9 +279,15 @@ private:
             }
             break;
         case EK_POSTINC:
-            if (to != e.r) {
+            if (to != e.r && isTemp(to)) {
                 emit(OP_MOVE, to, e.r);
                 emit(OP_ADDI, e.r, e.r, 0, int32_t(e.ival));
+            } else if (to != e.r) {
+                // a local target changes only once the increment has not failed
+                int k = scratchReg(to);
+                emit(OP_ADDI, k, e.r, 0, int32_t(e.ival));
+                emit(OP_MOVE, to, e.r);
+                emit(OP_MOVE, e.r, k);
             } else {
                 // into its own local (`c = c--`) the old value overwrites the increment, which
                 // still runs (and fails on what is not a number)
@@ -380,7 +393,7 @@ private:
         f->p->outers.push_back(OuterInfo{name, false, uint32_t(oi)});
         return int(f->p->outers.size()) - 1;
     }
-    ExpDesc resolveName(String *name)
+    SQ_NOINLINE ExpDesc resolveName(String *name)
     {
         int li = findLocal(fs_, name);
         if (li >= 0) return ExpDesc::make(EK_LOCAL, fs_->actives[size_t(li)].reg);
@@ -451,20 +464,7 @@ private:
         case TK_SWITCH: parseSwitch(); break;
         case TK_LOCAL: parseLocalList(); break;
         case TK_RETURN:
-        case TK_YIELD: {
-            bool isYield = tok() == TK_YIELD;
-            next();
-            if (isYield) fs_->p->generator = true;
-            if (tok() != ';' && tok() != '}' && tok() != TK_EOF && !newlineBefore()) {
-                ExpDesc e = parseCommaExpression();
-                if (isYield) emit(OP_YIELD, toAnyReg(e), 1);
-                else emitReturn(e);
-            } else {
-                emit(isYield ? OP_YIELD : OP_RETURN, 0, 0);
-            }
-            label();
-            break;
-        }
+        case TK_YIELD: parseReturnYield(); break;
         case TK_BREAK:
         case TK_CONTINUE: parseBreakContinue(); break;
         case TK_FUNCTION: parseFunctionStatement(); break;
@@ -472,19 +472,36 @@ private:
         case TK_ENUM: parseEnum(); break;
         case TK_CONST: parseConst(); break;
         case TK_TRY: parseTry(); break;
-        case TK_THROW: {
-            next();
-            ExpDesc e = parseCommaExpression();
-            emit(OP_THROW, toAnyReg(e));
-            break;
-        }
-        default: {
-            ExpDesc e = parseCommaExpression();
-            discard(e);
-            break;
-        }
+        case TK_THROW: parseThrow(); break;
+        default: parseExpressionStatement(); break;
         }
         fs_->freeReg = fs_->nactive();
+    }
+
+    SQ_NOINLINE void parseReturnYield()
+    {
+        bool isYield = tok() == TK_YIELD;
+        next();
+        if (isYield) fs_->p->generator = true;
+        if (tok() != ';' && tok() != '}' && tok() != TK_EOF && !newlineBefore()) {
+            ExpDesc e = parseCommaExpression();
+            if (isYield) emit(OP_YIELD, toAnyReg(e), 1);
+            else emitReturn(e);
+        } else {
+            emit(isYield ? OP_YIELD : OP_RETURN, 0, 0);
+        }
+        label();
+    }
+    SQ_NOINLINE void parseThrow()
+    {
+        next();
+        ExpDesc e = parseCommaExpression();
+        emit(OP_THROW, toAnyReg(e));
+    }
+    SQ_NOINLINE void parseExpressionStatement()
+    {
+        ExpDesc e = parseCommaExpression();
+        discard(e);
     }
 
     // Returns e's value; a call that is the last thing computed becomes a tail call.
@@ -567,7 +584,7 @@ private:
         return e;
     }
 
-    void parseIf()
+    SQ_NOINLINE void parseIf()
     {
         next();
         ExpDesc c = parenCondition();
@@ -599,7 +616,7 @@ private:
         label();
     }
 
-    void parseWhile()
+    SQ_NOINLINE void parseWhile()
     {
         next();
         int start = pc();
@@ -615,7 +632,7 @@ private:
         endLoop(l, start, pc());
     }
 
-    void parseDoWhile()
+    SQ_NOINLINE void parseDoWhile()
     {
         next();
         int start = pc();
@@ -633,7 +650,7 @@ private:
         endLoop(l, condAt, pc());
     }
 
-    void parseFor()
+    SQ_NOINLINE void parseFor()
     {
         next();
         expect('(');
@@ -689,7 +706,7 @@ private:
         closeScope(save);
     }
 
-    void parseForeach()
+    SQ_NOINLINE void parseForeach()
     {
         next();
         expect('(');
@@ -725,7 +742,7 @@ private:
         closeScope(save);
     }
 
-    void parseSwitch()
+    SQ_NOINLINE void parseSwitch()
     {
         next();
         ExpDesc v = parenCondition();
@@ -777,7 +794,7 @@ private:
         closeScope(save);
     }
 
-    void parseBreakContinue()
+    SQ_NOINLINE void parseBreakContinue()
     {
         bool isBreak = tok() == TK_BREAK;
         Loop *target = nullptr;
@@ -795,7 +812,7 @@ private:
         (isBreak ? target->breaks : target->continues).push_back(j);
     }
 
-    void parseLocalList()
+    SQ_NOINLINE void parseLocalList()
     {
         next(); // local
         if (tok() == TK_FUNCTION) {
@@ -827,7 +844,7 @@ private:
     }
 
 
-    void parseTry()
+    SQ_NOINLINE void parseTry()
     {
         next();
         int catchReg = fs_->nactive();
@@ -849,7 +866,7 @@ private:
         patchHere(jend);
     }
 
-    void parseFunctionStatement()
+    SQ_NOINLINE void parseFunctionStatement()
     {
         next();
         String *name = expectIdentifier();
@@ -892,7 +909,7 @@ private:
         }
     }
 
-    void parseClassStatement()
+    SQ_NOINLINE void parseClassStatement()
     {
         next();
         // The name is an expression naming a slot: a global, a field, `::name`.
@@ -939,7 +956,7 @@ private:
         return ss_->constTable.t;
     }
 
-    void parseConst()
+    SQ_NOINLINE void parseConst()
     {
         next();
         String *name = expectIdentifier();
@@ -949,7 +966,7 @@ private:
         endOfStatement();
     }
 
-    void parseEnum()
+    SQ_NOINLINE void parseEnum()
     {
         next();
         String *name = expectIdentifier();
@@ -998,7 +1015,7 @@ private:
     }
 
     // Compiles `(params) body` (or a lambda's expression) and puts the closure in register `to`.
-    void compileFunctionInto(String *name, int to, bool lambda)
+    SQ_NOINLINE void compileFunctionInto(String *name, int to, bool lambda)
     {
         FuncState child;
         child.parent = fs_;
@@ -1074,7 +1091,7 @@ private:
         return r;
     }
 
-    void parseClassBody(int to)
+    SQ_NOINLINE void parseClassBody(int to)
     {
         int baseReg = 0xFF;
         int attrReg = 0xFF;
@@ -1150,7 +1167,7 @@ private:
     }
 
     // Parses `key = value` entries up to `close` into the table in register t.
-    void parseTableBody(int t, int close)
+    SQ_NOINLINE void parseTableBody(int t, int close)
     {
         emit(OP_NEWTABLE, t);
         while (tok() != close) {
@@ -1200,6 +1217,12 @@ private:
         case TK_MODEQ: break;
         default: return e;
         }
+        return assignTo(e, op, base);
+    }
+
+    // `e op rhs` for the assignment operators; `base` is the first register e's code used.
+    SQ_NOINLINE ExpDesc assignTo(ExpDesc &e, int op, int base)
+    {
         if (e.k == EK_BASE) error("'base' cannot be modified");
         // `local++ = v` stores v in the copy of the old value; `outer++ = v` stores it in the outer.
         if (e.k == EK_REG && e.postOuter >= 0) {
@@ -1314,6 +1337,10 @@ private:
     {
         ExpDesc e = parseBinary(1);
         if (tok() != '?') return e;
+        return ternaryRest(e);
+    }
+    SQ_NOINLINE ExpDesc ternaryRest(ExpDesc &e)
+    {
         next();
         int jf = jumpIfFalse(e);
         int r = allocReg();
@@ -1464,7 +1491,7 @@ private:
         return left;
     }
 
-    ExpDesc unaryOp(int opc, ExpDesc e)
+    SQ_NOINLINE ExpDesc unaryOp(int opc, ExpDesc e)
     {
         int r = toAnyReg(e);
         freeReg(r);
@@ -1477,9 +1504,26 @@ private:
     {
         DepthGuard g(*this);
         switch (tok()) {
-        case '-': {
-            next();
-            ExpDesc e = parseUnary();
+        case '-':
+        case '!':
+        case '~':
+        case TK_TYPEOF:
+        case TK_CLONE:
+        case TK_RESUME:
+        case TK_INC:
+        case TK_DEC: return parsePrefixOperator();
+        case TK_DELETE: return parseDelete();
+        default: return parsePostfix(parsePrimary());
+        }
+    }
+
+    SQ_NOINLINE ExpDesc parsePrefixOperator()
+    {
+        int op = tok();
+        next();
+        ExpDesc e = parseUnary();
+        switch (op) {
+        case '-':
             if (e.k == EK_INT) {
                 e.ival = SQInteger(0u - uint32_t(e.ival));
                 return e;
@@ -1489,49 +1533,43 @@ private:
                 return e;
             }
             return unaryOp(OP_UNM, e);
-        }
-        case '!': next(); return unaryOp(OP_NOT, parseUnary());
-        case '~': next(); return unaryOp(OP_BNOT, parseUnary());
-        case TK_TYPEOF: next(); return unaryOp(OP_TYPEOF, parseUnary());
-        case TK_CLONE: next(); return unaryOp(OP_CLONE, parseUnary());
-        case TK_RESUME: next(); return unaryOp(OP_RESUME, parseUnary());
-        case TK_INC:
-        case TK_DEC: {
-            int delta = tok() == TK_INC ? 1 : -1;
-            next();
-            ExpDesc e = parseUnary();
-            return increment(e, delta, true);
-        }
-        case TK_DELETE: {
-            next();
-            ExpDesc e = parseUnary();
-            int obj, key;
-            if (e.k == EK_FIELD) {
-                obj = e.r;
-                key = e.r2;
-            } else if (e.k == EK_FIELDK) {
-                obj = e.r;
-                key = allocReg();
-                emit(OP_LOADK, key, 0, 0, e.idx);
-            } else if (e.k == EK_ENV) {
-                obj = 0;
-                key = allocReg();
-                emit(OP_LOADK, key, 0, 0, e.idx);
-            } else if (e.k == EK_LOCAL || e.k == EK_OUTER) {
-                error("cannot delete an (outer) local");
-            } else {
-                error("can't delete an expression");
-            }
-            free2(obj, key);
-            int t = allocReg();
-            emitProducer(OP_DELETE, t, obj, key);
-            return ExpDesc::make(EK_REG, t);
-        }
-        default: return parsePostfix(parsePrimary());
+        case '!': return unaryOp(OP_NOT, e);
+        case '~': return unaryOp(OP_BNOT, e);
+        case TK_TYPEOF: return unaryOp(OP_TYPEOF, e);
+        case TK_CLONE: return unaryOp(OP_CLONE, e);
+        case TK_RESUME: return unaryOp(OP_RESUME, e);
+        default: return increment(e, op == TK_INC ? 1 : -1, true);
         }
     }
 
-    ExpDesc increment(ExpDesc &e, int delta, bool prefix)
+    SQ_NOINLINE ExpDesc parseDelete()
+    {
+        next();
+        ExpDesc e = parseUnary();
+        int obj, key;
+        if (e.k == EK_FIELD) {
+            obj = e.r;
+            key = e.r2;
+        } else if (e.k == EK_FIELDK) {
+            obj = e.r;
+            key = allocReg();
+            emit(OP_LOADK, key, 0, 0, e.idx);
+        } else if (e.k == EK_ENV) {
+            obj = 0;
+            key = allocReg();
+            emit(OP_LOADK, key, 0, 0, e.idx);
+        } else if (e.k == EK_LOCAL || e.k == EK_OUTER) {
+            error("cannot delete an (outer) local");
+        } else {
+            error("can't delete an expression");
+        }
+        free2(obj, key);
+        int t = allocReg();
+        emitProducer(OP_DELETE, t, obj, key);
+        return ExpDesc::make(EK_REG, t);
+    }
+
+    SQ_NOINLINE ExpDesc increment(ExpDesc &e, int delta, bool prefix)
     {
         if (e.k == EK_LOCAL) {
             if (prefix) {
@@ -1652,54 +1690,53 @@ private:
             e.tempTarget = false;
             return e;
         }
-        case '[': {
-            next();
-            int t = allocReg();
-            emit(OP_NEWARRAY, t);
-            while (tok() != ']') {
-                ExpDesc v = parseExpression();
-                int vr = toAnyReg(v);
-                emit(OP_APPEND, t, vr);
-                fs_->freeReg = t + 1;
-                if (tok() == ',') next();
-            }
-            next();
-            label();
-            return ExpDesc::make(EK_REG, t);
-        }
+        case '[': return parseArrayLiteral();
         case '{': {
             next();
             int t = allocReg();
             parseTableBody(t, '}');
             return ExpDesc::make(EK_REG, t);
         }
-        case TK_FUNCTION: {
-            next();
-            int t = allocReg();
-            compileFunctionInto(nullptr, t, false);
-            return ExpDesc::make(EK_REG, t);
-        }
-        case '@': {
-            next();
-            int t = allocReg();
-            compileFunctionInto(nullptr, t, true);
-            return ExpDesc::make(EK_REG, t);
-        }
-        case TK_CLASS: {
-            next();
-            int t = allocReg();
-            parseClassBody(t);
-            return ExpDesc::make(EK_REG, t);
-        }
+        case TK_FUNCTION:
+        case '@':
+        case TK_CLASS: return parseFunctionOrClassLiteral();
         default: error("expression expected");
         }
+    }
+
+    SQ_NOINLINE ExpDesc parseArrayLiteral()
+    {
+        next();
+        int t = allocReg();
+        emit(OP_NEWARRAY, t);
+        while (tok() != ']') {
+            ExpDesc v = parseExpression();
+            int vr = toAnyReg(v);
+            emit(OP_APPEND, t, vr);
+            fs_->freeReg = t + 1;
+            if (tok() == ',') next();
+        }
+        next();
+        label();
+        return ExpDesc::make(EK_REG, t);
+    }
+
+    // `function (...) body`, `@(...) expression` or `class ... { ... }` as a value.
+    SQ_NOINLINE ExpDesc parseFunctionOrClassLiteral()
+    {
+        int kind = tok();
+        next();
+        int t = allocReg();
+        if (kind == TK_CLASS) parseClassBody(t);
+        else compileFunctionInto(nullptr, t, kind == '@');
+        return ExpDesc::make(EK_REG, t);
     }
 
     // `constructor` is a name like any other, except as a table or class member, where it
     // always starts the constructor method.
     bool isConstructorName() const { return tok() == TK_IDENTIFIER && lex_.str == "constructor"; }
 
-    ExpDesc parsePostfix(ExpDesc e)
+    SQ_NOINLINE ExpDesc parsePostfix(ExpDesc e)
     {
         for (;;) {
             switch (tok()) {
@@ -1748,7 +1785,7 @@ private:
         }
     }
 
-    ExpDesc parseCall(ExpDesc &e)
+    SQ_NOINLINE ExpDesc parseCall(ExpDesc &e)
     {
         int f;
         if ((e.k == EK_FIELDK || e.k == EK_FIELD) && !e.isBase) {

@@ -31,6 +31,10 @@ local q = (c = c--)
 p(q + " " + c)              // expect: 5 5
 c = false
 try { c = c++ } catch (e) { p(e) }  // expect: arith op + on between 'bool' and 'integer'
+// A failed increment leaves the assigned local as it was.
+local kept = 1
+try { kept = c-- } catch (e) {}
+p(kept)                     // expect: 1
 // The value of an assignment to a field or a global is the value stored, even when the local
 // it came from changes before it is used.
 local v = 3
