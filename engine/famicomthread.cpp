@@ -4,6 +4,7 @@
 
 #include "engine/carttypes.h"
 #include "engine/gbheader.h"
+#include "engine/readeraccess.h"
 #include "engine/scripthost.h"
 #include "link/blowfish.h"
 #include "link/carttransport.h"
@@ -131,8 +132,13 @@ int FamicomThread::work() {
     if (!reader.held())
         return failWith(text("The reader is busy with another operation."));
 
-    if (!findDevice())
+    if (!findDevice()) {
+        // A reader this user may not open is otherwise indistinguishable from no reader.
+        const QString access = readerAccessLine("FamicomThread");
+        if (!access.isEmpty())
+            emit log(access);
         return failWith(text("Can not found device."));
+    }
 
     if (operation >= GbaReadRom) {
         if (initGba() == 0)

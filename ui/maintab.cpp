@@ -15,7 +15,7 @@
 #include "ui/keepalive.h"
 #include "ui/settings.h"
 #include "ui/settingstables.h"
-#include "update/readeraccess.h"
+#include "engine/readeraccess.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "link/readerguard.h"
 #include "update/bootloadercommands.h"
 #include "update/firmwarepackage.h"
-#include "update/readeraccess.h"
+#include "engine/readeraccess.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 // Words the link's record of an unopened reader interface for the user.
-#include "update/readeraccess.h"
+#include "engine/readeraccess.h"
 
 #include <QCoreApplication>
 
