@@ -216,10 +216,10 @@ bool verify(const FuncProto *p, const FuncProto *parent)
         if (!s) return false;
     for (const OuterInfo &o : p->outers) {
         if (!parent || !o.name) return false;
-        if (o.fromLocal ? int32_t(o.index) >= parent->stackSize : o.index >= parent->outers.size()) return false;
+        if (o.fromLocal ? o.index >= uint32_t(parent->stackSize) : o.index >= parent->outers.size()) return false;
     }
     for (const LocalVarInfo &l : p->locals)
-        if (int32_t(l.reg) >= ss || !l.name) return false;
+        if (l.reg >= uint32_t(ss) || !l.name) return false;
     auto reg = [&](int r) { return r >= 0 && r < ss; };
     auto lit = [&](int32_t k) { return k >= 0 && size_t(k) < p->literals.size(); };
     auto strLit = [&](int32_t k) { return lit(k) && p->literals[size_t(k)].type == OT_STRING; };
