@@ -1,6 +1,10 @@
 # Fuzzing of the compiler, the bytecode loader and the VM: the saved corpus (source texts and
 # bytecode files) runs as a CTest regression test in every build; the libFuzzer targets
 # themselves only with CARTREX_FUZZ and clang.
+add_library(squirrel_bytecodefile STATIC ${CMAKE_CURRENT_LIST_DIR}/bytecodefile.cpp)
+target_include_directories(squirrel_bytecodefile PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+cartrex_warnings(squirrel_bytecodefile)
+
 add_library(squirrel_fuzzharness STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzzharness.cpp)
 target_link_libraries(squirrel_fuzzharness PUBLIC squirrel)
 cartrex_warnings(squirrel_fuzzharness)
@@ -24,4 +28,5 @@ if(CARTREX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     cartrex_warnings(${target})
   endforeach()
+  target_link_libraries(squirrel_fuzz_bytecode PRIVATE squirrel_bytecodefile)
 endif()

@@ -1,6 +1,7 @@
 // Hostile bytecode files built instruction by instruction: what the loader cannot prove safe it
 // refuses, and what it takes fails as a script error when run, never as a crash. Also an
 // allocation failure inside a native, which must reach the script as a catchable error.
+#include "bytecodefile.h"
 #include "squirrel.h"
 #include "sqopcodes.h"
 
@@ -17,94 +18,23 @@ namespace {
 
 using namespace cartrex::sq;
 
-struct Ins {
-    uint8_t op, a, b, c;
-    int32_t arg;
-};
+using cartrex::sqfuzz::FileFunction;
+using cartrex::sqfuzz::FileInstr;
+using cartrex::sqfuzz::FileLocal;
 
-struct Local {
-    const char *name; // nullptr: written as a missing name
-    uint32_t reg;
-};
-
-struct Proto {
-    Proto(std::vector<Ins> c, std::vector<std::string> s = {}, std::vector<Local> l = {}, int32_t np = 1,
-          int32_t nd = 0, int32_t pn = -1)
-        : code(std::move(c)), strings(std::move(s)), locals(std::move(l)), nparams(np), ndefaults(nd), paramNames(pn)
-    {
-    }
-    std::vector<Ins> code;
-    std::vector<std::string> strings; // the literals
-    std::vector<Local> locals;
-    int32_t nparams;
-    int32_t ndefaults;
-    int32_t paramNames; // -1: one per parameter after this
-    int32_t stackSize = 8;
-};
-
-// Our bytecode file: tag, magic, format, then one function (no nested functions, no outers).
-class File {
-public:
-    explicit File(const Proto &p)
-    {
-        bytes_ = "\xFA\xFA";
-        u32(0x52435153);
-        u32(1);
-        str("main");
-        str("hostile.cnut");
-        u32(uint32_t(p.nparams));
-        u32(uint32_t(p.ndefaults));
-        u32(uint32_t(p.stackSize));
-        u32(1);
-        u8(0); // varargs
-        u8(0); // generator
-        u32(uint32_t(p.code.size()));
-        for (const Ins &in : p.code) {
-            u8(in.op);
-            u8(in.a);
-            u8(in.b);
-            u8(in.c);
-            u32(uint32_t(in.arg));
-            u32(1);
-        }
-        u32(uint32_t(p.strings.size()));
-        for (const std::string &s : p.strings) {
-            u8(3);
-            str(s.c_str());
-        }
-        u32(0); // outers
-        u32(uint32_t(p.locals.size()));
-        for (const Local &l : p.locals) {
-            str(l.name);
-            u32(0);
-            u32(uint32_t(p.code.size()));
-            u32(l.reg);
-        }
-        int32_t names = p.paramNames >= 0 ? p.paramNames : p.nparams - 1;
-        u32(uint32_t(names));
-        for (int32_t i = 0; i < names; ++i) str("p");
-        u32(0); // functions
-    }
-    const std::string &bytes() const { return bytes_; }
-
-private:
-    void u8(uint8_t v) { bytes_.push_back(char(v)); }
-    void u32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i) u8(uint8_t(v >> (8 * i)));
-    }
-    void str(const char *s)
-    {
-        if (!s) {
-            u32(0xFFFFFFFFu);
-            return;
-        }
-        std::string t(s);
-        u32(uint32_t(t.size()));
-        bytes_ += t;
-    }
-    std::string bytes_;
-};
+// A main function of the given code; np parameters (this included), nd of them with defaults.
+FileFunction function(std::vector<FileInstr> code, std::vector<std::string> strings = {},
+                      std::vector<FileLocal> locals = {}, int32_t np = 1, int32_t nd = 0)
+{
+    FileFunction f;
+    f.code = std::move(code);
+    for (const std::string &s : strings) f.literals.push_back(cartrex::sqfuzz::stringLiteral(s));
+    f.locals = std::move(locals);
+    f.nparams = np;
+    f.ndefaults = nd;
+    f.paramNames.assign(size_t(np - 1), std::string("p"));
+    return f;
+}
 
 struct Reader {
     const std::string *bytes;
@@ -140,11 +70,11 @@ protected:
     }
     // "refused: <text>" when the loader refuses, "error: <text>" for a run-time error, or what
     // the function returned (an integer, or "null").
-    std::string loadAndRun(const Proto &p)
+    std::string loadAndRun(const FileFunction &f)
     {
         SQInteger top = sq_gettop(v);
-        File f(p);
-        Reader r{&f.bytes()};
+        std::string bytes = cartrex::sqfuzz::writeFile(f);
+        Reader r{&bytes};
         if (SQ_FAILED(sq_readclosure(v, readMem, &r))) return "refused: " + lastError();
         sq_pushroottable(v);
         std::string out;
@@ -165,44 +95,57 @@ constexpr uint8_t RET1 = 1; // OP_RETURN b: return R[a]
 TEST_F(SqBytecode, UnprovableOperandsAreRefusedAndTypeAssumptionsFailAsErrors)
 {
     const std::string refused = "refused: invalid or damaged bytecode";
+    FileFunction fewerNames = function({{OP_RETURN, 0, 0, 0, 0}}, {}, {}, 2);
+    fewerNames.paramNames.clear();
+    // a closure of a nested function whose free variable is the given register or outer
+    auto capturing = [&](bool fromLocal, uint32_t index) {
+        FileFunction f = function({{OP_CLOSURE, 1, 0, 0, 0}, {OP_RETURN, 0, 0, 0, 0}});
+        FileFunction inner = function({{OP_GETOUTER, 1, 0, 0, 0}, {OP_RETURN, 1, RET1, 0, 0}});
+        inner.outers.push_back({std::string("x"), fromLocal, index});
+        f.functions.push_back(inner);
+        return f;
+    };
     struct Case {
         const char *what;
-        Proto p;
+        FileFunction f;
         std::string expect;
     } cases[] = {
-        {"array size hint no code could fill", {{{OP_NEWARRAY, 1, 0, 0, 0x7FFFFFFF}, {OP_RETURN, 1, RET1, 0, 0}}}, refused},
-        {"negative table size hint", {{{OP_NEWTABLE, 1, 0, 0, -1}, {OP_RETURN, 1, RET1, 0, 0}}}, refused},
+        {"array size hint no code could fill", function({{OP_NEWARRAY, 1, 0, 0, 0x7FFFFFFF}, {OP_RETURN, 1, RET1, 0, 0}}), refused},
+        {"negative table size hint", function({{OP_NEWTABLE, 1, 0, 0, -1}, {OP_RETURN, 1, RET1, 0, 0}}), refused},
         {"comparison whose operand word is the last instruction",
-         {{{OP_JCMPI, OP_EQ, 0, 0, 0}, {OP_RETURN, 0, 0, 0, 0}}},
+         function({{OP_JCMPI, OP_EQ, 0, 0, 0}, {OP_RETURN, 0, 0, 0, 0}}),
          refused},
         // a loop without a backward OP_JMP would escape the step count
         {"backward conditional jump",
-         {{{OP_LOADBOOL, 1, 1, 0, 0}, {OP_JNZ, 1, 0, 0, -1}, {OP_RETURN, 0, 0, 0, 0}}},
+         function({{OP_LOADBOOL, 1, 1, 0, 0}, {OP_JNZ, 1, 0, 0, -1}, {OP_RETURN, 0, 0, 0, 0}}),
          refused},
         {"backward trap target",
-         {{{OP_LOADNULL, 1, 1, 0, 0}, {OP_PUSHTRAP, 1, 0, 0, -2}, {OP_THROW, 1, 0, 0, 0}, {OP_RETURN, 0, 0, 0, 0}}},
+         function({{OP_LOADNULL, 1, 1, 0, 0}, {OP_PUSHTRAP, 1, 0, 0, -2}, {OP_THROW, 1, 0, 0, 0}, {OP_RETURN, 0, 0, 0, 0}}),
          refused},
-        {"register beyond the frame", {{{OP_MOVE, 8, 0, 0, 0}, {OP_RETURN, 0, 0, 0, 0}}}, refused},
-        {"local variable without a name", {{{OP_RETURN, 0, 0, 0, 0}}, {}, {{nullptr, 0}}}, refused},
-        {"fewer parameter names than parameters", {{{OP_RETURN, 0, 0, 0, 0}}, {}, {}, 2, 0, 0}, refused},
+        {"free variable in a register far past the frame (negative as a signed index)", capturing(true, 0xC1000002u), refused},
+        {"free variable of an outer the enclosing function lacks", capturing(false, 0), refused},
+        {"free variable in a register of the enclosing frame", capturing(true, 7), "null"},
+        {"register beyond the frame", function({{OP_MOVE, 8, 0, 0, 0}, {OP_RETURN, 0, 0, 0, 0}}), refused},
+        {"local variable without a name", function({{OP_RETURN, 0, 0, 0, 0}}, {}, {FileLocal{std::nullopt, 0, 1, 0}}), refused},
+        {"fewer parameter names than parameters", fewerNames, refused},
         {"append to an integer",
-         {{{OP_LOADINT, 1, 0, 0, 5}, {OP_APPEND, 1, 1, 0, 0}, {OP_RETURN, 1, RET1, 0, 0}}},
+         function({{OP_LOADINT, 1, 0, 0, 5}, {OP_APPEND, 1, 1, 0, 0}, {OP_RETURN, 1, RET1, 0, 0}}),
          "error: appending to a integer"},
         // the iterator slot set to a position compiled code never writes: iteration starts over
         {"foreach over a string from a negative position",
-         {{{OP_LOADK, 1, 0, 0, 0},
+         function({{OP_LOADK, 1, 0, 0, 0},
            {OP_LOADINT, 2, 0, 0, -1000000},
            {OP_LOADINT, 5, 0, 0, 0},
            {OP_FOREACH, 1, 0, 0, 2},
            {OP_ADDI, 5, 5, 0, 1},
            {OP_JMP, 0, 0, 0, -3},
            {OP_RETURN, 5, RET1, 0, 0}},
-          {"abc"}},
+                  {"abc"}),
          "3"},
         // a loaded function has no values for its defaults: they read as null
-        {"missing argument with a default", {{{OP_RETURN, 1, RET1, 0, 0}}, {}, {}, 2, 1}, "null"},
+        {"missing argument with a default", function({{OP_RETURN, 1, RET1, 0, 0}}, {}, {}, 2, 1), "null"},
     };
-    for (const Case &c : cases) EXPECT_EQ(loadAndRun(c.p), c.expect) << c.what;
+    for (const Case &c : cases) EXPECT_EQ(loadAndRun(c.f), c.expect) << c.what;
 }
 
 SQInteger failsToAllocate(HSQUIRRELVM) { throw std::bad_alloc(); }
