@@ -28,11 +28,13 @@ struct Mutator {
     // A value near something the verifier compares with.
     int32_t interesting(const FileFunction &f)
     {
-        const int32_t limits[] = {0, 1, 2, 3, f.stackSize - 1, f.stackSize, f.stackSize + 1, int32_t(f.code.size()),
-                                  int32_t(f.code.size()) - 1, int32_t(f.literals.size()), int32_t(f.functions.size()),
-                                  int32_t(f.outers.size()), 255, 256, -1, -2, 0x7FFFFFFF, int32_t(0x80000000u), 0xFFFF};
-        int32_t v = limits[below(sizeof limits / sizeof limits[0])];
-        return chance(4) ? v + int32_t(below(5)) - 2 : v;
+        const int64_t limits[] = {0, 1, 2, 3, f.stackSize - int64_t(1), f.stackSize, f.stackSize + int64_t(1),
+                                  int64_t(f.code.size()), int64_t(f.code.size()) - 1, int64_t(f.literals.size()),
+                                  int64_t(f.functions.size()), int64_t(f.outers.size()), 255, 256, -1, -2, 0x7FFFFFFF,
+                                  -0x80000000LL, 0xFFFF};
+        int64_t v = limits[below(sizeof limits / sizeof limits[0])];
+        if (chance(4)) v += int64_t(below(5)) - 2;
+        return int32_t(uint32_t(v)); // wraps at the ends of the range, which is interesting too
     }
 
     FileFunction &pick(FileFunction &f)

@@ -209,7 +209,7 @@ bool verify(const FuncProto *p, const FuncProto *parent)
     int32_t ss = p->stackSize;
     int32_t n = int32_t(p->code.size());
     if (n == 0 || p->code.back().op != OP_RETURN) return false;
-    if (p->nparams < 1 || p->ndefaults < 0 || p->ndefaults > p->nparams - 1) return false;
+    if (p->nparams < 1 || p->nparams > 256 || p->ndefaults < 0 || p->ndefaults > p->nparams - 1) return false;
     if (ss < p->nparams + (p->varargs ? 1 : 0) || ss > 256) return false;
     if (p->paramNames.size() != size_t(p->nparams - 1)) return false;
     for (const String *s : p->paramNames)
@@ -289,7 +289,7 @@ bool verify(const FuncProto *p, const FuncProto *parent)
         case OP_YIELD: good = in.b == 0 || reg(in.a); break;
         case OP_CLOSURE:
             good = reg(in.a) && in.arg >= 0 && size_t(in.arg) < p->functions.size() &&
-                   in.b + p->functions[size_t(in.arg)]->ndefaults <= ss;
+                   int64_t(in.b) + p->functions[size_t(in.arg)]->ndefaults <= ss;
             break;
         case OP_CLOSE: good = true; break;
         case OP_FOREACH: good = reg(in.a) && reg(in.a + 3) && forward(in.arg); break;

@@ -534,6 +534,9 @@ bool VM::wakeup(bool raiseerror)
 bool VM::unwindToTrap(size_t boundary)
 {
     if (traps.empty()) return false;
+    // A spent step budget ends the run: a script must not catch its way past it. Catching is
+    // costly work, so it draws on the budget like a stretch of instructions.
+    if (ss->stepLimit && (ss->steps += 64) > ss->stepLimit) return false;
     Trap t = traps.back();
     if (t.frame < int32_t(boundary)) return false;
     while (int32_t(frames.size()) - 1 > t.frame) {

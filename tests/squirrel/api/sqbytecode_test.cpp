@@ -97,6 +97,9 @@ TEST_F(SqBytecode, UnprovableOperandsAreRefusedAndTypeAssumptionsFailAsErrors)
     const std::string refused = "refused: invalid or damaged bytecode";
     FileFunction fewerNames = function({{OP_RETURN, 0, 0, 0, 0}}, {}, {}, 2);
     fewerNames.paramNames.clear();
+    FileFunction hugeParams = function({{OP_RETURN, 0, 0, 0, 0}});
+    hugeParams.nparams = 0x7FFFFFFF; // plus the varargs slot overflowed the frame size check
+    hugeParams.varargs = true;
     // a closure of a nested function whose free variable is the given register or outer
     auto capturing = [&](bool fromLocal, uint32_t index) {
         FileFunction f = function({{OP_CLOSURE, 1, 0, 0, 0}, {OP_RETURN, 0, 0, 0, 0}});
@@ -128,6 +131,7 @@ TEST_F(SqBytecode, UnprovableOperandsAreRefusedAndTypeAssumptionsFailAsErrors)
         {"register beyond the frame", function({{OP_MOVE, 8, 0, 0, 0}, {OP_RETURN, 0, 0, 0, 0}}), refused},
         {"local variable without a name", function({{OP_RETURN, 0, 0, 0, 0}}, {}, {FileLocal{std::nullopt, 0, 1, 0}}), refused},
         {"fewer parameter names than parameters", fewerNames, refused},
+        {"parameter count at the top of the range", hugeParams, refused},
         {"append to an integer",
          function({{OP_LOADINT, 1, 0, 0, 5}, {OP_APPEND, 1, 1, 0, 0}, {OP_RETURN, 1, RET1, 0, 0}}),
          "error: appending to a integer"},
