@@ -114,11 +114,12 @@ struct Reader {
     SQREADFUNC fn;
     SQUserPointer up;
     SharedState *ss;
-    bool ok = true;
+    bool ok = true;   // false: reading stopped
+    bool cut = false; // the stream ended early
     bool bytes(void *p, size_t n)
     {
         if (!ok) return false;
-        if (n && fn(up, p, SQInteger(n)) != SQInteger(n)) ok = false;
+        if (n && fn(up, p, SQInteger(n)) != SQInteger(n)) ok = false, cut = true;
         return ok;
     }
     uint8_t u8()
@@ -391,20 +392,26 @@ SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC writef, SQUserPointer up)
 
 SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC readf, SQUserPointer up)
 {
+    // the texts scripts see for a file cut short and for one that is not sound
+    static const char kTruncated[] = "io error, read function failure, the origin stream could be corrupted/trucated";
+    static const char kDamaged[] = "invalid or corrupted closure stream";
     VM *vm = vmOf(v);
     Reader r{readf, up, vm->ss};
     uint8_t tag[2] = {};
     r.bytes(tag, 2);
-    if (!r.ok || tag[0] != (SQ_BYTECODE_STREAM_TAG & 0xFF) || tag[1] != (SQ_BYTECODE_STREAM_TAG >> 8))
-        return sq_throwerror(v, "invalid stream");
-    if (r.u32() != kMagic || r.u32() != kFormat) return sq_throwerror(v, "invalid stream");
+    if (r.cut) return sq_throwerror(v, kTruncated);
+    if (tag[0] != (SQ_BYTECODE_STREAM_TAG & 0xFF) || tag[1] != (SQ_BYTECODE_STREAM_TAG >> 8)) return sq_throwerror(v, kDamaged);
+    bool header = r.u32() == kMagic && r.u32() == kFormat;
+    if (r.cut) return sq_throwerror(v, kTruncated);
+    if (!header) return sq_throwerror(v, kDamaged);
     FuncProto *p = nullptr;
     try {
         p = readProto(r, 0);
     } catch (const std::bad_alloc &) {
         return sq_throwerror(v, "out of memory");
     }
-    if (!p || !verify(p, nullptr)) return sq_throwerror(v, "invalid or damaged bytecode");
+    if (r.cut) return sq_throwerror(v, kTruncated);
+    if (!p || !verify(p, nullptr)) return sq_throwerror(v, kDamaged);
     Closure *c = track(vm->ss, new Closure(p));
     // Default values are run-time values of the enclosing function, which a file does not hold:
     // a loaded closure has them all null.

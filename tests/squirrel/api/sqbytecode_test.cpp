@@ -94,7 +94,7 @@ constexpr uint8_t RET1 = 1; // OP_RETURN b: return R[a]
 
 TEST_F(SqBytecode, UnprovableOperandsAreRefusedAndTypeAssumptionsFailAsErrors)
 {
-    const std::string refused = "refused: invalid or damaged bytecode";
+    const std::string refused = "refused: invalid or corrupted closure stream";
     FileFunction fewerNames = function({{OP_RETURN, 0, 0, 0, 0}}, {}, {}, 2);
     fewerNames.paramNames.clear();
     FileFunction hugeParams = function({{OP_RETURN, 0, 0, 0, 0}});
