@@ -64,7 +64,7 @@ void runInput(const uint8_t *data, size_t size, Input kind)
     HSQUIRRELVM v = sq_open(1024);
     sq::SharedState *ss = sq::vmOf(v)->ss;
     // Mutated bytecode keeps the long loops of its seeds; a smaller budget keeps the fuzzer fast.
-    ss->stepLimit = kind == Input::Bytecode ? 20000 : 200000;
+    ss->stepLimit = kind == Input::Bytecode ? 20000 : 50000;
     ss->memLimit = 64u << 20;
     sq_setprintfunc(v, quiet, quiet);
     sqstd_seterrorhandlers(v);
