@@ -61,15 +61,15 @@ void roundTrip(HSQUIRRELVM v)
 
 void runInput(const uint8_t *data, size_t size, Input kind)
 {
+    bool bytecode = kind == Input::Bytecode || (size >= 2 && data[0] == 0xFA && data[1] == 0xFA);
     HSQUIRRELVM v = sq_open(1024);
     sq::SharedState *ss = sq::vmOf(v)->ss;
     // Mutated bytecode keeps the long loops of its seeds; a smaller budget keeps the fuzzer fast.
-    ss->stepLimit = kind == Input::Bytecode ? 20000 : 50000;
+    ss->stepLimit = bytecode ? 20000 : 50000;
     ss->memLimit = 64u << 20;
     sq_setprintfunc(v, quiet, quiet);
     sqstd_seterrorhandlers(v);
     sq_pushroottable(v);
-    bool bytecode = kind == Input::Bytecode || (size >= 2 && data[0] == 0xFA && data[1] == 0xFA);
     SQRESULT r;
     if (bytecode) {
         Bytes b{data, size, 0};
