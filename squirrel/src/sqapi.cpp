@@ -36,7 +36,12 @@ namespace sq {
 bool compileSource(VM *vm, const char *src, size_t len, const char *sourceName, bool raiseerror)
 {
     CompileFailure err;
-    FuncProto *p = compileProgram(vm, src, len, sourceName ? sourceName : "unnamedbuffer", err);
+    FuncProto *p = nullptr;
+    try {
+        p = compileProgram(vm, src, len, sourceName ? sourceName : "unnamedbuffer", err);
+    } catch (const std::bad_alloc &) {
+        err.msg = "out of memory";
+    }
     if (!p) {
         if (raiseerror && vm->ss->compilerErrorHandler)
             vm->ss->compilerErrorHandler(handleOf(vm), err.msg.c_str(), sourceName ? sourceName : "unnamedbuffer",

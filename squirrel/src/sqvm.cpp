@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace cartrex {
 namespace sq {
@@ -303,7 +304,11 @@ void VM::callNative(NativeClosure *nc, int32_t base, int32_t nargs, int32_t targ
     ++nestedCalls;
     SQInteger r;
     try {
-        r = nc->fn(handleOf(this));
+        try {
+            r = nc->fn(handleOf(this));
+        } catch (const std::bad_alloc &) {
+            raise("out of memory");
+        }
     } catch (ScriptError &) {
         --nestedCalls;
         frames.resize(myFrame);
@@ -382,16 +387,21 @@ bool VM::call(const Value &fnIn, int32_t base, int32_t nargs, Value &out, bool r
     bool suspended = false;
     ++nestedCalls;
     try {
-        if (nestedCalls > kMaxNested + (inErrorHandler ? 8 : 0)) raise("native stack overflow");
-        if (fn.type == OT_CLOSURE) {
-            if (enterClosure(fn.c, base, nargs, -1, FRAME_BOUNDARY)) {
-                RunResult r = execute(frames.size() - 1, raiseerror, ok);
-                suspended = r == RunResult::Suspended;
+        // an allocation that cannot be satisfied fails the call like any script error
+        try {
+            if (nestedCalls > kMaxNested + (inErrorHandler ? 8 : 0)) raise("native stack overflow");
+            if (fn.type == OT_CLOSURE) {
+                if (enterClosure(fn.c, base, nargs, -1, FRAME_BOUNDARY)) {
+                    RunResult r = execute(frames.size() - 1, raiseerror, ok);
+                    suspended = r == RunResult::Suspended;
+                }
+                out = retval;
+            } else {
+                callOther(fn, base, nargs, -1, suspended);
+                out = retval;
             }
-            out = retval;
-        } else {
-            callOther(fn, base, nargs, -1, suspended);
-            out = retval;
+        } catch (const std::bad_alloc &) {
+            raise("out of memory");
         }
     } catch (ScriptError &) {
         ok = false;
@@ -524,6 +534,9 @@ bool VM::wakeup(bool raiseerror)
 bool VM::unwindToTrap(size_t boundary)
 {
     if (traps.empty()) return false;
+    // A spent step budget ends the run: a script must not catch its way past it. Catching is
+    // costly work, so it draws on the budget like a stretch of instructions.
+    if (ss->stepLimit && (ss->steps += 64) > ss->stepLimit) return false;
     Trap t = traps.back();
     if (t.frame < int32_t(boundary)) return false;
     while (int32_t(frames.size()) - 1 > t.frame) {
@@ -560,9 +573,12 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
 {
     Value cont = r[ins.a];
     Value it = r[ins.a + 1];
+    // Compiled code keeps a position it wrote itself here; anything else (loaded bytecode can
+    // store any value in the slot) starts from the beginning.
+    SQInteger pos = it.type == OT_INTEGER && it.i > 0 ? it.i : 0;
     switch (cont.type) {
     case OT_ARRAY: {
-        SQInteger idx = it.isNull() ? 0 : it.i;
+        SQInteger idx = pos;
         if (size_t(idx) >= cont.a->items.size()) {
             ip += ins.arg;
             return;
@@ -574,7 +590,7 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
         return;
     }
     case OT_TABLE: {
-        int32_t n = cont.t->next(it.isNull() ? 0 : it.i);
+        int32_t n = cont.t->next(int32_t(pos));
         if (n < 0) {
             ip += ins.arg;
             return;
@@ -586,7 +602,7 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
         return;
     }
     case OT_STRING: {
-        SQInteger idx = it.isNull() ? 0 : it.i;
+        SQInteger idx = pos;
         if (idx >= cont.s->len) {
             ip += ins.arg;
             return;
@@ -614,7 +630,7 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
             rr[ins.a + 3] = v;
             return;
         }
-        int32_t n = c->members->next(it.isNull() ? 0 : it.i);
+        int32_t n = c->members->next(int32_t(pos));
         if (n < 0) {
             ip += ins.arg;
             return;
@@ -642,7 +658,7 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
             ip += ins.arg;
             return;
         }
-        SQInteger idx = it.isNull() ? 0 : it.i;
+        SQInteger idx = pos;
         rr[ins.a + 2] = Value::integer(idx);
         rr[ins.a + 3] = v;
         rr[ins.a + 1] = Value::integer(idx + 1);
@@ -819,7 +835,14 @@ RunResult VM::run(size_t boundary)
                 R[ins.a] = Value::object(a);
                 break;
             }
-            case OP_APPEND: R[ins.a].a->items.push_back(R[ins.b]); break;
+            case OP_APPEND:
+                // loaded bytecode may aim it at anything
+                if (R[ins.a].type != OT_ARRAY) {
+                    ci->ip = ip;
+                    raise("appending to a %s", typeName(R[ins.a].type));
+                }
+                R[ins.a].a->items.push_back(R[ins.b]);
+                break;
             case OP_NEWSLOT:
                 ci->ip = ip;
                 newSlot(R[ins.a], R[ins.b], R[ins.c], false);
@@ -1326,6 +1349,10 @@ RunResult VM::run(size_t boundary)
     } catch (ScriptError &) {
         frames.back().ip = ip;
         throw;
+    } catch (const std::bad_alloc &) {
+        // a catchable error, so a script (or a damaged file) asking for too much cannot end the process
+        frames.back().ip = ip;
+        raise("out of memory");
     }
 #undef SQ_LOADREF
 #undef SQ_GET_SLOW

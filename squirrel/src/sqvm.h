@@ -153,6 +153,7 @@ struct VM final : GCObject {
             push(keep);
             collectGarbage(ss);
             pop(1);
+            if (ss->stepLimit) ss->steps += ss->allocated >> 10; // a collection is work in proportion to the heap
         }
         return w->target;
     }
