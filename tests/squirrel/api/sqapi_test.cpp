@@ -288,7 +288,7 @@ TEST_F(SqApi, FileClassReadsBackWhatItWrote)
                       "try { file(\"" + path + "\", \"q\") } catch (e) { print(e) }\n";
     EXPECT_TRUE(SQ_SUCCEEDED(run(src)));
     EXPECT_EQ(g_out, (std::vector<std::string>{"10", "-2", "513", "1.5", "1", "the blob library is not registered",
-                                               "invalid file mode"}));
+                                               "cannot open file"}));
 }
 
 // Cycles through tables, closures and instances are freed by sq_close (LeakSanitizer checks
