@@ -55,8 +55,8 @@ SQInteger printError(HSQUIRRELVM v)
     SQPRINTFUNCTION pf = sq_geterrorfunc(v);
     if (!pf) return 0;
     const SQChar *err = nullptr;
-    if (sq_gettop(v) >= 2 && SQ_SUCCEEDED(sq_getstring(v, 2, &err))) pf(v, "\nAN ERROR HAS OCCURRED [%s]\n", err);
-    else pf(v, "\nAN ERROR HAS OCCURRED [unknown]\n");
+    if (sq_gettop(v) >= 2 && SQ_SUCCEEDED(sq_getstring(v, 2, &err))) pf(v, "\nAN ERROR HAS OCCURED [%s]\n", err);
+    else pf(v, "\nAN ERROR HAS OCCURED [unknown]\n");
     sqstd_printcallstack(v);
     return 0;
 }
@@ -83,12 +83,17 @@ void sqstd_printcallstack(HSQUIRRELVM v)
         const SQChar *src = si.source ? si.source : "unknown";
         pf(v, "*FUNCTION [%s()] %s line [%d]\n", fn, src, si.line);
     }
+    // The locals of the nine innermost levels, each level's newest first.
     pf(v, "\nLOCALS\n");
-    for (SQUnsignedInteger level = 1; level < 11; ++level) {
+    for (SQUnsignedInteger level = 1; level < 10; ++level) {
         if (SQ_FAILED(sq_stackinfos(v, SQInteger(level), &si))) break;
-        for (SQUnsignedInteger seq = 0;; ++seq) {
-            const SQChar *name = sq_getlocal(v, level, seq);
-            if (!name) break;
+        SQUnsignedInteger count = 0;
+        while (sq_getlocal(v, level, count)) {
+            sq_pop(v, 1);
+            ++count;
+        }
+        while (count-- > 0) {
+            const SQChar *name = sq_getlocal(v, level, count);
             printLocal(v, pf, name);
             sq_pop(v, 1);
         }

@@ -161,7 +161,7 @@ TEST_F(SqApi, HostCallsEntryPointsAndNativesReportErrors)
     EXPECT_TRUE(SQ_FAILED(callEntry(v, "bad", &result, {1, 2})));
     EXPECT_EQ(sq_gettop(v), top);
     ASSERT_GE(g_out.size(), 4u);
-    EXPECT_EQ(g_out[0], "\nAN ERROR HAS OCCURRED [argument type error]\n");
+    EXPECT_EQ(g_out[0], "\nAN ERROR HAS OCCURED [argument type error]\n");
     EXPECT_EQ(g_out[1], "\nCALLSTACK\n");
     EXPECT_EQ(g_out[2], "*FUNCTION [bad()] test.nut line [2]\n");
     auto locals = std::find(g_out.begin(), g_out.end(), "\nLOCALS\n");
@@ -195,7 +195,7 @@ TEST_F(SqApi, ScriptErrorsAndTheirTexts)
         g_out.clear();
         EXPECT_TRUE(SQ_FAILED(run(c.src)));
         ASSERT_FALSE(g_out.empty());
-        EXPECT_EQ(g_out[0], std::string("\nAN ERROR HAS OCCURRED [") + c.error + "]\n");
+        EXPECT_EQ(g_out[0], std::string("\nAN ERROR HAS OCCURED [") + c.error + "]\n");
     }
     // a caught error never reaches the handler
     g_out.clear();
