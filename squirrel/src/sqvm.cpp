@@ -253,11 +253,11 @@ void VM::debugEvent(SQInteger type, const FuncProto *p, SQInteger line)
     push(Value::integer(line));
     push(Value::object(p->name)); // null for a function without a name
     Value out;
-    bool ok = call(fn, base, 5, out, false);
+    // An error inside the hook, or a hook that cannot be called, is dropped: the traced code goes on.
+    call(fn, base, 5, out, false);
     top = savedTop;
     stackbase = savedBase;
     inHook = false;
-    if (!ok) rethrow();
 }
 
 // Every type the mask allows, by its typeof name, as "integer|float".
