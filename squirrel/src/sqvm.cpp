@@ -318,7 +318,7 @@ void VM::callNative(NativeClosure *nc, int32_t base, int32_t nargs, int32_t targ
     stackbase = savedBase;
     top = savedTop;
     if (r == SQ_SUSPEND_FLAG) {
-        if (executeDepth != 1) raise("cannot suspend through native calls");
+        if (executeDepth != 1) raise("cannot suspend through native calls/metamethods");
         suspendTarget = target;
         suspended = true;
         return;
