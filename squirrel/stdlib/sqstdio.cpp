@@ -80,11 +80,11 @@ SQInteger file_constructor(HSQUIRRELVM v)
     return 0;
 }
 
-// Closing what is not a file, or a file already closed, does nothing.
+// Closing what is not a file, a file already closed, or a stream the host lent (stdout) does nothing.
 SQInteger file_close(HSQUIRRELVM v)
 {
     SQUserPointer p = nullptr;
-    if (SQ_FAILED(sq_getinstanceup(v, 1, &p, kFileTag)) || !p) return 0;
+    if (SQ_FAILED(sq_getinstanceup(v, 1, &p, kFileTag)) || !p || !static_cast<FileHandle *>(p)->own) return 0;
     releaseFile(p, 0);
     sq_setinstanceup(v, 1, nullptr);
     return 0;

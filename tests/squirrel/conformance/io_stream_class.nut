@@ -82,3 +82,7 @@ class Plain {}
 p(T(@() file.tell.call(Plain())))             // expect: ERR invalid type tag
 p(T(@() file.close.call(Plain())) + " " + T(@() file.close.call(stream()))) // expect: null null
 p(T(@() stream.tell.call({})))                // expect: ERR parameter 0 has an invalid type 'table' ; expected: 'instance'
+// Closing a stream the host lent leaves it open.
+stdout.close()
+stdout.writen('k', 'b')
+stdout.writen('\n', 'b')                      // expect: k
