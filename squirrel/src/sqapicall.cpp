@@ -190,7 +190,7 @@ SQRESULT sq_getobjtypetag(const HSQOBJECT *o, SQUserPointer *typetag)
 
 // ---- GC ----
 
-SQInteger sq_collectgarbage(HSQUIRRELVM v) { return collectGarbage(vmOf(v)->ss); }
+SQInteger sq_collectgarbage(HSQUIRRELVM v) { return collectGarbage(vmOf(v)->ss, nullptr, true); }
 
 SQRESULT sq_resurrectunreachable(HSQUIRRELVM v)
 {

@@ -85,7 +85,7 @@ SQInteger base_compilestring(HSQUIRRELVM v)
     return 1;
 }
 
-SQInteger base_collectgarbage(HSQUIRRELVM v) { return ret(V(v), Value::integer(collectGarbage(V(v)->ss))); }
+SQInteger base_collectgarbage(HSQUIRRELVM v) { return ret(V(v), Value::integer(collectGarbage(V(v)->ss, nullptr, true))); }
 
 SQInteger base_resurrectunreachable(HSQUIRRELVM v)
 {
