@@ -3,10 +3,10 @@
 // objects kept by reference cycles, and what those hold. It walks them newest first, clearing
 // each one it meets; clearing one can free others of its cycle at once, and those are not counted.
 // Our collector finds every unreachable object, so the count is worked out from the graph of
-// those objects.
+// those objects. Every collection runs this, so it allocates a few flat arrays and nothing per object.
 #include "sqobject.h"
 
-#include <unordered_map>
+#include <cstdint>
 
 namespace cartrex {
 namespace sq {
@@ -14,7 +14,7 @@ namespace sq {
 namespace {
 
 // What the published collector keeps a list of: plain objects, not the parts ours adds
-// (a class's member table, closures' outers, function prototypes) nor weak references.
+// (closures' outers, function prototypes, a class's member table) nor weak references.
 bool listed(const GCObject *o)
 {
     switch (o->otype) {
@@ -26,114 +26,129 @@ bool listed(const GCObject *o)
     }
 }
 
-struct Node {
-    GCObject *obj;
-    std::vector<int> children;
-    int refs = 0;       // from other unreachable objects
-    int keptChild = -1; // a generator keeps its function when cleared
-    bool freed = false;
-    bool cleared = false;
-    bool internal = false;
-};
+enum : uint8_t { kFreed = 1, kCleared = 2, kUnlisted = 4 };
 
 class CycleCount {
 public:
-    explicit CycleCount(const std::vector<GCObject *> &unreachable)
+    explicit CycleCount(const std::vector<GCObject *> &objs) : objs_(objs), refs_(objs.size(), 0), state_(objs.size(), 0),
+                                                                  kept_(objs.size(), -1), first_(objs.size() + 1, 0)
     {
-        nodes_.reserve(unreachable.size());
-        for (GCObject *o : unreachable) {
-            index_[o] = int(nodes_.size());
-            nodes_.push_back(Node{o, {}});
-        }
-        for (Node &n : nodes_) {
-            GC gc;
-            n.obj->markChildren(gc);
-            for (GCObject *c : gc.takePending()) {
+        size_t cap = 16;
+        while (cap < objs.size() * 2) cap <<= 1;
+        slots_.assign(cap, Slot{nullptr, -1});
+        for (size_t i = 0; i < objs.size(); ++i) insert(objs[i], int32_t(i));
+        GC gc;
+        std::vector<GCObject *> children;
+        for (size_t i = 0; i < objs.size(); ++i) {
+            GCObject *o = objs[i];
+            first_[i] = uint32_t(edges_.size());
+            o->markChildren(gc);
+            gc.takePending(children);
+            for (GCObject *c : children) {
                 c->marked = false;
-                auto it = index_.find(c);
-                if (it != index_.end()) n.children.push_back(it->second);
+                int32_t j = find(c);
+                if (j >= 0) edges_.push_back(j);
             }
-            if (n.obj->otype == OT_CLASS) internalize(static_cast<Class *>(n.obj)->members);
-            if (n.obj->otype == OT_GENERATOR) n.keptChild = find(static_cast<Generator *>(n.obj)->closure);
+            if (!listed(o)) state_[i] |= kUnlisted;
+            if (o->otype == OT_GENERATOR) kept_[i] = find(static_cast<Generator *>(o)->closure);
         }
-        for (const Node &n : nodes_)
-            for (int c : n.children) ++nodes_[size_t(c)].refs;
+        first_[objs.size()] = uint32_t(edges_.size());
+        for (size_t i = 0; i < objs.size(); ++i)
+            if (objs[i]->otype == OT_CLASS) {
+                int32_t j = find(static_cast<Class *>(objs[i])->members);
+                if (j >= 0) state_[size_t(j)] |= kUnlisted;
+            }
+        for (int32_t j : edges_) ++refs_[size_t(j)];
     }
 
     // Objects nothing but other garbage points to go first, as reference counting frees them;
     // what is left is held by cycles.
     void dropAcyclic()
     {
-        std::vector<int> queue;
-        for (size_t i = 0; i < nodes_.size(); ++i)
-            if (nodes_[i].refs == 0) queue.push_back(int(i));
-        while (!queue.empty()) {
-            Node &n = nodes_[size_t(queue.back())];
-            queue.pop_back();
-            n.freed = true;
-            for (int c : n.children)
-                if (--nodes_[size_t(c)].refs == 0) queue.push_back(c);
+        std::vector<int32_t> pending;
+        for (size_t i = 0; i < objs_.size(); ++i)
+            if (refs_[i] == 0) pending.push_back(int32_t(i));
+        while (!pending.empty()) {
+            size_t i = size_t(pending.back());
+            pending.pop_back();
+            state_[i] |= kFreed;
+            for (uint32_t e = first_[i]; e < first_[i + 1]; ++e)
+                if (--refs_[size_t(edges_[e])] == 0) pending.push_back(edges_[e]);
         }
     }
 
     void keptByCycles(std::vector<GCObject *> &out) const
     {
-        for (const Node &n : nodes_)
-            if (!n.freed && listed(n.obj) && !n.internal) out.push_back(n.obj);
+        for (size_t i = 0; i < objs_.size(); ++i)
+            if (!(state_[i] & (kFreed | kUnlisted))) out.push_back(objs_[i]);
     }
 
-    // The walk, newest first (the order of `unreachable`).
+    // The walk, newest first (the order of the objects given). The parts ours adds are not on
+    // that collector's list: they go with their owners.
     SQInteger sweep()
     {
         SQInteger count = 0;
-        for (size_t i = 0; i < nodes_.size(); ++i) {
-            Node &n = nodes_[i];
-            // The parts ours adds are not on that collector's list: they go with their owners.
-            if (n.freed || n.cleared || !listed(n.obj) || n.internal) continue;
+        std::vector<int32_t> pending;
+        for (size_t i = 0; i < objs_.size(); ++i) {
+            if (state_[i] & (kFreed | kCleared | kUnlisted)) continue;
             ++count;
-            n.cleared = true;
-            for (int c : n.children)
-                if (c != n.keptChild) release(c);
+            state_[i] |= kCleared;
+            for (uint32_t e = first_[i]; e < first_[i + 1]; ++e)
+                if (edges_[e] != kept_[i]) pending.push_back(edges_[e]);
+            release(pending);
         }
         return count;
     }
 
 private:
-    int find(GCObject *o) const
+    struct Slot {
+        GCObject *key;
+        int32_t index;
+    };
+    size_t home(const GCObject *o) const { return (reinterpret_cast<uintptr_t>(o) >> 4) * 0x9E3779B1u & (slots_.size() - 1); }
+    void insert(GCObject *o, int32_t index)
     {
-        auto it = index_.find(o);
-        return it == index_.end() ? -1 : it->second;
+        size_t h = home(o);
+        while (slots_[h].key) h = (h + 1) & (slots_.size() - 1);
+        slots_[h] = Slot{o, index};
     }
-    void internalize(GCObject *o)
+    int32_t find(const GCObject *o) const
     {
-        int i = find(o);
-        if (i >= 0) nodes_[size_t(i)].internal = true;
+        for (size_t h = home(o); slots_[h].key; h = (h + 1) & (slots_.size() - 1))
+            if (slots_[h].key == o) return slots_[h].index;
+        return -1;
     }
-    // One reference to c goes; at none, c is freed and lets go of what it still holds.
-    void release(int c)
+    // Each pending reference goes; an object left with none is freed and lets go of what it
+    // still holds (a cleared one only of what clearing kept).
+    void release(std::vector<int32_t> &pending)
     {
-        std::vector<int> pending{c};
         while (!pending.empty()) {
-            Node &n = nodes_[size_t(pending.back())];
+            size_t i = size_t(pending.back());
             pending.pop_back();
-            if (n.freed || --n.refs > 0) continue;
-            n.freed = true;
-            if (n.cleared) {
-                if (n.keptChild >= 0) pending.push_back(n.keptChild);
+            if ((state_[i] & kFreed) || --refs_[i] > 0) continue;
+            state_[i] |= kFreed;
+            if (state_[i] & kCleared) {
+                if (kept_[i] >= 0) pending.push_back(kept_[i]);
                 continue;
             }
-            for (int d : n.children) pending.push_back(d);
+            for (uint32_t e = first_[i]; e < first_[i + 1]; ++e) pending.push_back(edges_[e]);
         }
     }
 
-    std::vector<Node> nodes_;
-    std::unordered_map<GCObject *, int> index_;
+    const std::vector<GCObject *> &objs_;
+    std::vector<int32_t> refs_; // from other unreachable objects
+    std::vector<uint8_t> state_;
+    std::vector<int32_t> kept_; // a generator keeps its function when cleared
+    std::vector<uint32_t> first_;
+    std::vector<int32_t> edges_;
+    std::vector<Slot> slots_;
 };
 
 } // namespace
 
 SQInteger cycleGarbage(const std::vector<GCObject *> &unreachable, std::vector<GCObject *> *kept)
 {
+    if (unreachable.empty()) return 0;
     CycleCount cc(unreachable);
     cc.dropAcyclic();
     if (kept) cc.keptByCycles(*kept);

@@ -420,12 +420,12 @@ public:
             o->markChildren(*this);
         }
     }
-    // Hands over the objects marked and not yet visited: after one markChildren, its children.
-    std::vector<GCObject *> takePending()
+    // Hands over the objects marked and not yet visited (after one markChildren, its children),
+    // swapping buffers so that neither side allocates again.
+    void takePending(std::vector<GCObject *> &out)
     {
-        std::vector<GCObject *> out;
+        out.clear();
         out.swap(gray_);
-        return out;
     }
 
 private:
