@@ -53,6 +53,11 @@ FILE *openFile(HSQUIRRELVM v)
 // the host opened.
 SQInteger file_constructor(HSQUIRRELVM v)
 {
+    // Constructing again replaces the file this instance had; an instance a host's class made,
+    // with a pointer of its own, is left alone.
+    SQUserPointer old = nullptr;
+    if (SQ_FAILED(sq_getinstanceup(v, 1, &old, nullptr))) return SQ_ERROR;
+    if (old && sq_getreleasehook(v, 1) != releaseFile) return sq_throwerror(v, "invalid type tag");
     FILE *f = nullptr;
     bool own = true;
     if (sq_gettype(v, 2) == OT_STRING && sq_gettype(v, 3) == OT_STRING) {
@@ -71,6 +76,7 @@ SQInteger file_constructor(HSQUIRRELVM v)
     } else {
         return sq_throwerror(v, "wrong parameter");
     }
+    releaseFile(old, 0);
     auto *h = new FileHandle{f, own};
     if (SQ_FAILED(sq_setinstanceup(v, 1, h))) {
         releaseFile(h, 0);

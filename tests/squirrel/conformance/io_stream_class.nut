@@ -86,3 +86,9 @@ p(T(@() stream.tell.call({})))                // expect: ERR parameter 0 has an 
 stdout.close()
 stdout.writen('k', 'b')
 stdout.writen('\n', 'b')                      // expect: k
+// Constructing an open file again opens the new one in its place.
+local twice = file("first.txt", "w")
+twice.writen(1, 'i')
+twice.constructor("second.txt", "w")
+p(twice.tell())                               // expect: 0
+twice.close()
