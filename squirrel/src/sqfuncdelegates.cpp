@@ -149,7 +149,7 @@ SQInteger thread_call(HSQUIRRELVM v)
     th->top = 1;
     if (!ok) {
         vm->lastError = th->lastError;
-        vm->errorReported = true;
+        vm->errorReported = false;
         vm->rethrow();
     }
     return ret(vm, out);
@@ -177,7 +177,7 @@ SQInteger thread_wakeup_impl(HSQUIRRELVM v, bool throwing)
     if (!ok) {
         if (!propagate) return ret(vm, Value());
         vm->lastError = th->lastError;
-        vm->errorReported = true;
+        vm->errorReported = false;
         vm->rethrow();
     }
     return ret(vm, th->retval);

@@ -83,17 +83,13 @@ void sqstd_printcallstack(HSQUIRRELVM v)
         const SQChar *src = si.source ? si.source : "unknown";
         pf(v, "*FUNCTION [%s()] %s line [%d]\n", fn, src, si.line);
     }
-    // The locals of the nine innermost levels, each level's newest first.
+    // The locals of the nine innermost levels.
     pf(v, "\nLOCALS\n");
     for (SQUnsignedInteger level = 1; level < 10; ++level) {
         if (SQ_FAILED(sq_stackinfos(v, SQInteger(level), &si))) break;
-        SQUnsignedInteger count = 0;
-        while (sq_getlocal(v, level, count)) {
-            sq_pop(v, 1);
-            ++count;
-        }
-        while (count-- > 0) {
-            const SQChar *name = sq_getlocal(v, level, count);
+        for (SQUnsignedInteger seq = 0;; ++seq) {
+            const SQChar *name = sq_getlocal(v, level, seq);
+            if (!name) break;
             printLocal(v, pf, name);
             sq_pop(v, 1);
         }

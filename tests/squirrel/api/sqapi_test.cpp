@@ -204,6 +204,27 @@ TEST_F(SqApi, ScriptErrorsAndTheirTexts)
     EXPECT_EQ(g_out[0], "caught x");
 }
 
+// An error that ends a thread is reported there, and again by the caller that does not catch it;
+// each level lists its free variables, then its locals newest first.
+TEST_F(SqApi, ThreadErrorsAreReportedInTheThreadAndInTheCaller)
+{
+    EXPECT_TRUE(SQ_FAILED(run("local box = 1\n"
+                              "local th = newthread(function(a) { local b = box + a; throw \"out\" })\n"
+                              "th.call(2)\n")));
+    std::vector<std::string> heads, locals;
+    bool inLocals = false;
+    for (const std::string &line : g_out) {
+        if (line.rfind("\nAN ERROR", 0) == 0) {
+            heads.push_back(line);
+            inLocals = false;
+        }
+        if (heads.size() == 1 && inLocals) locals.push_back(line);
+        if (line == "\nLOCALS\n") inLocals = true;
+    }
+    EXPECT_EQ(heads, (std::vector<std::string>(2, "\nAN ERROR HAS OCCURED [out]\n")));
+    EXPECT_EQ(locals, (std::vector<std::string>{"[box] 1\n", "[b] 3\n", "[a] 2\n", "[this] TABLE\n"}));
+}
+
 TEST_F(SqApi, CompileErrorsReportSourceLineAndColumn)
 {
     EXPECT_TRUE(SQ_FAILED(run("local a = 1\nlocal b = (2 + ;\n")));
