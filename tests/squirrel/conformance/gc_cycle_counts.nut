@@ -64,3 +64,13 @@ function many(n) { for (local i = 0; i < n; i++) { local t = {}; t.me <- t; t.pa
 many(30000)
 scrub()
 p(collectgarbage() + " " + collectgarbage()) // expect: 60000 0
+// resurrectunreachable hands back what cycles hold, newest first, instead of freeing it.
+function orphan() { local a = Node(), b = Node(); a.other = b; b.other = a; local t = {}; t.me <- t; }
+orphan()
+scrub()
+local found = resurrectunreachable(), kinds = ""
+foreach (x in found) kinds += typeof x + " "
+p(kinds + collectgarbage())   // expect: table instance instance 0
+found = null
+p(collectgarbage())           // expect: 2
+p(resurrectunreachable() == null) // expect: true
