@@ -13,14 +13,13 @@ namespace sq {
 
 namespace {
 
-// What the published collector keeps a list of: plain objects, not the parts ours adds
-// (closures' outers, function prototypes, a class's member table) nor weak references.
+// What the published collector keeps a list of: plain objects and closures' outers, not the
+// parts ours adds (function prototypes, a class's member table) nor weak references.
 bool listed(const GCObject *o)
 {
     switch (o->otype) {
     case OT_STRING:
     case OT_WEAKREF:
-    case OT_OUTER:
     case OT_FUNCPROTO: return false;
     default: return true;
     }

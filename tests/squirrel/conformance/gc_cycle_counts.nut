@@ -26,6 +26,9 @@ local cases = [
     ["cycle and generator", function() { local t = {}; t.me <- t; t.g <- (function() { yield 1; })(); }],
     ["cycle and thread", function() { local t = {}; t.me <- t; t.th <- newthread(function() {}); }],
     ["cycle and class", function() { local t = {}; t.me <- t; t.c <- class { q = 1; function m() {} }; }],
+    ["instance and its closure", function() { local n = Node(); n.other = function() { return n; }; }],
+    ["closure capturing", function() { local t = {}; t.me <- t; local a = [t]; local g = (function() { local z = a; yield 1; })(); resume g; t.g <- g; }],
+    ["class with base", function() { local t = {}; t.me <- t; t.c <- class extends Node { q = t; }; }],
 ]
 p(collectgarbage())           // expect: 0
 foreach (c in cases) {
@@ -53,6 +56,9 @@ foreach (c in cases) {
 // expect: cycle and generator 3
 // expect: cycle and thread 2
 // expect: cycle and class 3
+// expect: instance and its closure 1
+// expect: closure capturing 4
+// expect: class with base 2
 local held = {}
 held.me <- held
 p(collectgarbage())           // expect: 0
