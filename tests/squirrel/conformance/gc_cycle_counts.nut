@@ -66,10 +66,10 @@ local r = resurrectunreachable()
 p(r == null)                  // expect: true
 function orphan() { local a = Node(), b = Node(); a.other = b; b.other = a; local t = {}; t.me <- t; }
 // Cycles the collector met on its own, while the heap grew, are in the next report.
-function many(n) { for (local i = 0; i < n; i++) { local t = {}; t.me <- t; t.pad <- array(20); } }
-many(30000)
+function many(n) { for (local i = 0; i < n; i++) { local t = {}; t.me <- t; } }
+many(100000)
 scrub()
-p(collectgarbage() + " " + collectgarbage()) // expect: 60000 0
+p(collectgarbage() + " " + collectgarbage()) // expect: 100000 0
 // resurrectunreachable hands back what cycles hold, newest first, instead of freeing it.
 function orphan() { local a = Node(), b = Node(); a.other = b; b.other = a; local t = {}; t.me <- t; }
 orphan()
