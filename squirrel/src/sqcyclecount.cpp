@@ -7,6 +7,7 @@
 #include "sqobject.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace cartrex {
 namespace sq {
@@ -29,13 +30,23 @@ enum : uint8_t { kFreed = 1, kCleared = 2, kUnlisted = 4 };
 
 class CycleCount {
 public:
-    explicit CycleCount(const std::vector<GCObject *> &objs) : objs_(objs), refs_(objs.size(), 0), state_(objs.size(), 0),
-                                                                  kept_(objs.size(), -1), first_(objs.size() + 1, 0)
+    // While the count runs, each object's weak-reference slot holds its index instead (tagged
+    // with the low bit, which a real pointer never has): finding a child's index then reads the
+    // object the collector touches anyway, instead of a lookup table. The destructor puts the
+    // slots back.
+    CycleCount(GCObject *list, const GCObject *spared)
     {
-        size_t cap = 16;
-        while (cap < objs.size() * 2) cap <<= 1;
-        slots_.assign(cap, Slot{nullptr, -1});
-        for (size_t i = 0; i < objs.size(); ++i) insert(objs[i], int32_t(i));
+        for (GCObject *o = list; o; o = o->gcNext) {
+            if (o->marked || o->otype == OT_STRING || o == spared) continue;
+            weak_.push_back(o->weak);
+            o->weak = reinterpret_cast<WeakRef *>((uintptr_t(objs_.size()) << 1) | 1);
+            objs_.push_back(o);
+        }
+        const std::vector<GCObject *> &objs = objs_;
+        refs_.assign(objs.size(), 0);
+        state_.assign(objs.size(), 0);
+        kept_.assign(objs.size(), -1);
+        first_.assign(objs.size() + 1, 0);
         GC gc;
         std::vector<GCObject *> children;
         for (size_t i = 0; i < objs.size(); ++i) {
@@ -50,15 +61,20 @@ public:
             }
             if (!listed(o)) state_[i] |= kUnlisted;
             if (o->otype == OT_GENERATOR) kept_[i] = find(static_cast<Generator *>(o)->closure);
-        }
-        first_[objs.size()] = uint32_t(edges_.size());
-        for (size_t i = 0; i < objs.size(); ++i)
-            if (objs[i]->otype == OT_CLASS) {
-                int32_t j = find(static_cast<Class *>(objs[i])->members);
+            if (o->otype == OT_CLASS) {
+                int32_t j = find(static_cast<Class *>(o)->members);
                 if (j >= 0) state_[size_t(j)] |= kUnlisted;
             }
+        }
+        first_[objs.size()] = uint32_t(edges_.size());
         for (int32_t j : edges_) ++refs_[size_t(j)];
     }
+    ~CycleCount()
+    {
+        for (size_t i = 0; i < objs_.size(); ++i) objs_[i]->weak = weak_[i];
+    }
+    CycleCount(const CycleCount &) = delete;
+    CycleCount &operator=(const CycleCount &) = delete;
 
     // Objects nothing but other garbage points to go first, as reference counting frees them;
     // what is left is held by cycles.
@@ -100,22 +116,12 @@ public:
     }
 
 private:
-    struct Slot {
-        GCObject *key;
-        int32_t index;
-    };
-    size_t home(const GCObject *o) const { return (reinterpret_cast<uintptr_t>(o) >> 4) * 0x9E3779B1u & (slots_.size() - 1); }
-    void insert(GCObject *o, int32_t index)
+    // The index of an object being counted, or -1 (reachable objects and strings have none).
+    static int32_t find(const GCObject *o)
     {
-        size_t h = home(o);
-        while (slots_[h].key) h = (h + 1) & (slots_.size() - 1);
-        slots_[h] = Slot{o, index};
-    }
-    int32_t find(const GCObject *o) const
-    {
-        for (size_t h = home(o); slots_[h].key; h = (h + 1) & (slots_.size() - 1))
-            if (slots_[h].key == o) return slots_[h].index;
-        return -1;
+        if (!o || o->otype == OT_STRING) return -1;
+        auto tag = reinterpret_cast<uintptr_t>(o->weak);
+        return (tag & 1) ? int32_t(tag >> 1) : -1;
     }
     // Each pending reference goes; an object left with none is freed and lets go of what it
     // still holds (a cleared one only of what clearing kept).
@@ -134,21 +140,27 @@ private:
         }
     }
 
-    const std::vector<GCObject *> &objs_;
+    std::vector<GCObject *> objs_; // newest first, as the object list keeps them
     std::vector<int32_t> refs_; // from other unreachable objects
     std::vector<uint8_t> state_;
     std::vector<int32_t> kept_; // a generator keeps its function when cleared
     std::vector<uint32_t> first_;
     std::vector<int32_t> edges_;
-    std::vector<Slot> slots_;
+    std::vector<WeakRef *> weak_;
 };
 
 } // namespace
 
-SQInteger cycleGarbage(const std::vector<GCObject *> &unreachable, std::vector<GCObject *> *kept)
+void noteCountRequests(SharedState *ss, const char *src, size_t len)
 {
-    if (unreachable.empty()) return 0;
-    CycleCount cc(unreachable);
+    if (ss->countCycles) return;
+    std::string_view text(src, len);
+    ss->countCycles = text.find("collectgarbage") != text.npos || text.find("resurrectunreachable") != text.npos;
+}
+
+SQInteger cycleGarbage(SharedState *ss, const GCObject *spared, std::vector<GCObject *> *kept)
+{
+    CycleCount cc(ss->objects, spared);
     cc.dropAcyclic();
     if (kept) cc.keptByCycles(*kept);
     return cc.sweep();

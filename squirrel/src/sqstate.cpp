@@ -397,11 +397,9 @@ SQInteger collectGarbage(SharedState *ss, Array *unreachable, bool report)
     GC gc;
     markRoots(ss, gc);
     gc.drain();
-    std::vector<GCObject *> garbage;
-    for (GCObject *o = ss->objects; o; o = o->gcNext)
-        if (!o->marked && o->otype != OT_STRING && o != unreachable) garbage.push_back(o);
     std::vector<GCObject *> kept;
-    SQInteger count = cycleGarbage(garbage, unreachable ? &kept : nullptr);
+    if (report || unreachable) ss->countCycles = true;
+    SQInteger count = ss->countCycles ? cycleGarbage(ss, unreachable, unreachable ? &kept : nullptr) : 0;
     if (unreachable) {
         count = SQInteger(kept.size());
         for (GCObject *o : kept) unreachable->items.push_back(Value::object(o));
