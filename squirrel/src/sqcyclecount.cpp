@@ -3,7 +3,8 @@
 // objects kept by reference cycles, and what those hold. It walks them newest first, clearing
 // each one it meets; clearing one can free others of its cycle at once, and those are not counted.
 // Our collector finds every unreachable object, so the count is worked out from the graph of
-// those objects. Every collection runs this, so it allocates a few flat arrays and nothing per object.
+// those objects. It runs in collections once a script can ask for the count (countCycles), and
+// then allocates a few flat arrays and nothing per object.
 #include "sqobject.h"
 
 #include <cstdint>
