@@ -35,6 +35,7 @@ namespace sq {
 
 bool compileSource(VM *vm, const char *src, size_t len, const char *sourceName, bool raiseerror)
 {
+    noteCountRequests(vm->ss, src, len);
     CompileFailure err;
     FuncProto *p = nullptr;
     try {

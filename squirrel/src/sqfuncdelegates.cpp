@@ -133,7 +133,8 @@ SQInteger thread_call(HSQUIRRELVM v)
 {
     VM *vm = V(v);
     VM *th = selfThread(vm);
-    if (th->state != SQ_VMSTATE_IDLE || th->top < 1) vm->raise("wrong status");
+    // A thread that is not idle refuses the call with a null error.
+    if (th->state != SQ_VMSTATE_IDLE || th->top < 1) vm->raiseValue(Value());
     Value fn = th->stack[0];
     int32_t n = nargs(vm);
     th->top = 1;
@@ -148,7 +149,7 @@ SQInteger thread_call(HSQUIRRELVM v)
     th->top = 1;
     if (!ok) {
         vm->lastError = th->lastError;
-        vm->errorReported = true;
+        vm->errorReported = false;
         vm->rethrow();
     }
     return ret(vm, out);
@@ -176,7 +177,7 @@ SQInteger thread_wakeup_impl(HSQUIRRELVM v, bool throwing)
     if (!ok) {
         if (!propagate) return ret(vm, Value());
         vm->lastError = th->lastError;
-        vm->errorReported = true;
+        vm->errorReported = false;
         vm->rethrow();
     }
     return ret(vm, th->retval);
@@ -195,7 +196,10 @@ SQInteger thread_getstatus(HSQUIRRELVM v)
 SQInteger thread_getstackinfos(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    pushStackInfos(vm, selfThread(vm), intArg(vm, 2));
+    VM *th = selfThread(vm);
+    pushStackInfos(vm, th, intArg(vm, 2));
+    // Asked of the running thread itself, a level that exists answers with the level given.
+    if (th == vm && !vm->stack[vm->top - 1].isNull()) vm->stack[vm->top - 1] = arg(vm, 2);
     return 1;
 }
 

@@ -349,6 +349,11 @@ struct SharedState {
     size_t allocated = 0;
     size_t gcThreshold = 1 << 20;
     bool gcRunning = false;
+    // Counting what cycles held costs every collection, so collections the script did not ask
+    // for count only once a script that can ask has been loaded (or has asked); their count waits
+    // for the next one it asks for.
+    bool countCycles = false;
+    SQInteger cyclesFreed = 0;
     // Budgets for untrusted scripts (the fuzz driver): backward jumps plus calls, and heap bytes; 0: none.
     uint64_t stepLimit = 0;
     uint64_t steps = 0;
@@ -419,14 +424,29 @@ public:
             o->markChildren(*this);
         }
     }
+    // Hands over the objects marked and not yet visited (after one markChildren, its children),
+    // swapping buffers so that neither side allocates again.
+    void takePending(std::vector<GCObject *> &out)
+    {
+        out.clear();
+        out.swap(gray_);
+    }
 
 private:
     std::vector<GCObject *> gray_;
 };
 
-// Runs a full mark and sweep; with `unreachable` set, unreachable objects are collected into it
-// (and kept alive) instead of being freed. Returns how many objects were freed or found.
-SQInteger collectGarbage(SharedState *ss, Array *unreachable = nullptr);
+// Runs a full mark and sweep; with `unreachable` set, the unreachable objects cycles hold are
+// collected into it (and kept alive) instead of being freed, and their number returned. Otherwise
+// the result, with `report`, is the count a script's collectgarbage() shows: freed objects that
+// cycles held, counted as the published collector counts them, with those of the runs made
+// without `report` since the last report.
+SQInteger collectGarbage(SharedState *ss, Array *unreachable = nullptr, bool report = false);
+// After marking: of the unmarked objects (but `spared`), how many the published collector would
+// report; with `kept`, the ones it would find at all (held by cycles) are listed there.
+SQInteger cycleGarbage(SharedState *ss, const GCObject *spared, std::vector<GCObject *> *kept);
+// Source that names collectgarbage or resurrectunreachable turns on counting in every collection.
+void noteCountRequests(SharedState *ss, const char *src, size_t len);
 void freeAll(SharedState *ss);
 
 } // namespace sq

@@ -379,8 +379,11 @@ SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC writef, SQUserPointer up)
     VM *vm = vmOf(v);
     if (vm->top <= vm->stackbase) return sq_throwerror(v, "closure expected");
     const Value &c = vm->stack[vm->top - 1];
-    if (c.type != OT_CLOSURE) return sq_throwerror(v, "closure expected");
-    if (!c.c->proto->outers.empty()) return sq_throwerror(v, "a closure with free variables bound cannot be serialized");
+    if (c.type != OT_CLOSURE) {
+        std::string msg = std::string("wrong argument type, expected 'function' got '") + typeName(c.type) + "'";
+        return sq_throwerror(v, msg.c_str());
+    }
+    if (!c.c->proto->outers.empty()) return sq_throwerror(v, "a closure with free valiables bound it cannot be serialized");
     Writer w{writef, up};
     uint8_t tag[2] = {uint8_t(SQ_BYTECODE_STREAM_TAG & 0xFF), uint8_t(SQ_BYTECODE_STREAM_TAG >> 8)};
     w.bytes(tag, 2);

@@ -390,21 +390,19 @@ static void markRoots(SharedState *ss, GC &gc)
         if (vm == ss->mainVM || !vm->frames.empty()) gc.markObject(vm);
 }
 
-SQInteger collectGarbage(SharedState *ss, Array *unreachable)
+SQInteger collectGarbage(SharedState *ss, Array *unreachable, bool report)
 {
     if (ss->gcRunning) return 0;
     ss->gcRunning = true;
     GC gc;
     markRoots(ss, gc);
     gc.drain();
-    SQInteger count = 0;
+    std::vector<GCObject *> kept;
+    if (report || unreachable) ss->countCycles = true;
+    SQInteger count = ss->countCycles ? cycleGarbage(ss, unreachable, unreachable ? &kept : nullptr) : 0;
     if (unreachable) {
-        for (GCObject *o = ss->objects; o; o = o->gcNext) {
-            if (!o->marked && o->otype != OT_STRING && o != unreachable) {
-                unreachable->items.push_back(Value::object(o));
-                ++count;
-            }
-        }
+        count = SQInteger(kept.size());
+        for (GCObject *o : kept) unreachable->items.push_back(Value::object(o));
         gc.markObject(unreachable);
         for (const Value &v : unreachable->items) gc.mark(v);
         gc.drain();
@@ -430,7 +428,6 @@ SQInteger collectGarbage(SharedState *ss, Array *unreachable)
         } else {
             *pp = o->gcNext;
             if (o->otype == OT_STRING) unlinkString(ss, static_cast<String *>(o));
-            else ++count;
             dead.push_back(o);
         }
     }
@@ -448,6 +445,11 @@ SQInteger collectGarbage(SharedState *ss, Array *unreachable)
     ss->allocated = survivors;
     ss->gcThreshold = survivors * 2 > (1u << 20) ? survivors * 2 : (1u << 20);
     ss->gcRunning = false;
+    if (unreachable) return count;
+    ss->cyclesFreed += count;
+    if (!report) return count;
+    count = ss->cyclesFreed;
+    ss->cyclesFreed = 0;
     return count;
 }
 

@@ -254,11 +254,11 @@ void VM::debugEvent(SQInteger type, const FuncProto *p, SQInteger line)
     push(Value::integer(line));
     push(Value::object(p->name)); // null for a function without a name
     Value out;
-    bool ok = call(fn, base, 5, out, false);
+    // An error inside the hook, or a hook that cannot be called, is dropped: the traced code goes on.
+    call(fn, base, 5, out, false);
     top = savedTop;
     stackbase = savedBase;
     inHook = false;
-    if (!ok) rethrow();
 }
 
 // Every type the mask allows, by its typeof name, as "integer|float".
@@ -323,7 +323,7 @@ void VM::callNative(NativeClosure *nc, int32_t base, int32_t nargs, int32_t targ
     stackbase = savedBase;
     top = savedTop;
     if (r == SQ_SUSPEND_FLAG) {
-        if (executeDepth != 1) raise("cannot suspend through native calls");
+        if (executeDepth != 1) raise("cannot suspend through native calls/metamethods");
         suspendTarget = target;
         suspended = true;
         return;

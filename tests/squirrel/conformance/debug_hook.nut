@@ -35,8 +35,10 @@ foreach (e in events) p(e)
 p(r1 + " " + r2 + " " + r3)  // expect: 10 8 10
 p(events.len())              // expect: 16
 
-// An error raised by the hook reaches the script as any other error.
+// An error raised by the hook, or a hook that cannot be called, is dropped and the code goes on.
 setdebughook(function(type, source, line, name) { if (name == "twice") throw "stopped in " + name })
-try { plain(); p("not stopped") } catch (e) { p(e) }  // expect: stopped in twice
+try { plain(); p("not stopped") } catch (e) { p(e) }  // expect: not stopped
+setdebughook(1)
+try { plain(); p("not stopped") } catch (e) { p(e) }  // expect: not stopped
 setdebughook(null)
 p(plain())                   // expect: 8
