@@ -415,51 +415,63 @@ void VM::arith(int op, Value a, Value b, Value &out)
 
 bool VM::equals(const Value &a, const Value &b)
 {
-    if (a.type == b.type) return rawEqual(a, b);
+    // Same type: the same bits (a NaN equals itself, 0.0 and -0.0 differ); mixed numbers: as floats.
+    if (a.type == b.type) {
+        if (a.type == OT_FLOAT) return std::memcmp(&a.f, &b.f, sizeof a.f) == 0;
+        return rawEqual(a, b);
+    }
     if (a.isNumeric() && b.isNumeric()) return a.toFloat() == b.toFloat();
     return false;
 }
 
-int VM::compare(Value a, Value b)
+// A comparison error shows numbers and strings by value (strings up to 50 bytes), others by type.
+std::string VM::comparisonText(const Value &v)
 {
-    if (a.type == OT_INTEGER && b.type == OT_INTEGER) return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+    char buf[64];
+    switch (v.type) {
+    case OT_INTEGER: std::snprintf(buf, sizeof buf, "%d", v.i); return buf;
+    case OT_FLOAT: std::snprintf(buf, sizeof buf, "%.14g", double(v.f)); return buf;
+    case OT_STRING: return std::string(v.s->data, strnlen(v.s->data, 50));
+    default: return typeName(v.type);
+    }
+}
+
+// The three-way order: for numbers -1/0/1, for strings the byte difference where they first
+// differ (as C compares them, up to a NUL), for a _cmp metamethod its integer as it is. Objects
+// without one order by identity; null orders below everything.
+SQInteger VM::compare(Value a, Value b)
+{
+    if (a.type == b.type) {
+        switch (a.type) {
+        case OT_INTEGER:
+        case OT_BOOL: return a.i == b.i ? 0 : (a.i < b.i ? -1 : 1);
+        case OT_FLOAT: return equals(a, b) ? 0 : (a.f < b.f ? -1 : 1);
+        case OT_STRING: return a.s == b.s ? 0 : SQInteger(std::strcmp(a.s->data, b.s->data));
+        case OT_NULL: return 0;
+        case OT_USERPOINTER: return a.up == b.up ? 0 : (a.up < b.up ? -1 : 1);
+        default: break;
+        }
+        if (a.gc == b.gc) return 0;
+        Value mm;
+        if ((a.type == OT_TABLE || a.type == OT_INSTANCE || a.type == OT_USERDATA) && getMeta(a, MT_CMP, mm)) {
+            Value r = callMeta(mm, a, 1, b);
+            if (r.type != OT_INTEGER) raise("_cmp must return an integer");
+            return r.i;
+        }
+        return a.gc < b.gc ? -1 : 1;
+    }
     if (a.isNumeric() && b.isNumeric()) {
         SQFloat x = a.toFloat(), y = b.toFloat();
-        return x < y ? -1 : (x > y ? 1 : 0);
+        return x == y ? 0 : (x < y ? -1 : 1);
     }
-    if (a.type == OT_STRING && b.type == OT_STRING) {
-        SQInteger n = a.s->len < b.s->len ? a.s->len : b.s->len;
-        int c = std::memcmp(a.s->data, b.s->data, size_t(n));
-        if (c == 0) c = a.s->len < b.s->len ? -1 : (a.s->len > b.s->len ? 1 : 0);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    Value mm;
-    if ((a.type == OT_TABLE || a.type == OT_INSTANCE || a.type == OT_USERDATA) && getMeta(a, MT_CMP, mm)) {
-        Value r = callMeta(mm, a, 1, b);
-        if (r.type != OT_INTEGER && r.type != OT_FLOAT) raise("_cmp must return an integer");
-        SQInteger v = r.toInt();
-        return v < 0 ? -1 : (v > 0 ? 1 : 0);
-    }
-    if (a.type == b.type && (a.type == OT_NULL || a.type == OT_BOOL)) {
-        return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
-    }
-    if (a.type == b.type && a.isGC() && a.gc == b.gc) return 0;
-    raise("comparison between '%s' and '%s'", typeName(a.type), typeName(b.type));
+    if (a.isNull()) return -1;
+    if (b.isNull()) return 1;
+    raise("comparison between '%s' and '%s'", comparisonText(a).c_str(), comparisonText(b).c_str());
 }
 
 bool VM::compareOp(int op, Value a, Value b)
 {
-    if (a.isNumeric() && b.isNumeric() && (a.type == OT_FLOAT || b.type == OT_FLOAT)) {
-        SQFloat x = a.toFloat(), y = b.toFloat();
-        switch (op) {
-        case OP_LT: return x < y;
-        case OP_LE: return x <= y;
-        case OP_GT: return x > y;
-        case OP_GE: return x >= y;
-        default: break;
-        }
-    }
-    int c = compare(a, b);
+    SQInteger c = compare(a, b);
     switch (op) {
     case OP_LT: return c < 0;
     case OP_LE: return c <= 0;
@@ -486,20 +498,21 @@ void VM::toString(Value v, Value &out)
     case OT_INTEGER: std::snprintf(buf, sizeof buf, "%d", v.i); break;
     case OT_FLOAT: out = strValue(ss, formatFloat(v.f).c_str()); return;
     case OT_BOOL: out = strValue(ss, v.i ? "true" : "false"); return;
-    case OT_NULL: out = strValue(ss, "null"); return;
     case OT_TABLE:
     case OT_INSTANCE:
     case OT_USERDATA: {
+        // A _tostring that gives anything but a string leaves the default text.
         Value mm;
         if (getMeta(v, MT_TOSTRING, mm)) {
             Value r = callMeta(mm, v, 0);
-            if (r.type != OT_STRING) toString(r, out);
-            else out = r;
-            return;
+            if (r.type == OT_STRING) {
+                out = r;
+                return;
+            }
         }
     }
         /* fallthrough */
-    default: std::snprintf(buf, sizeof buf, "(%s : %p)", typeName(v.type), v.up); break;
+    default: std::snprintf(buf, sizeof buf, "(%s : 0x%p)", typeName(v.type), v.up); break;
     }
     out = strValue(ss, buf);
 }

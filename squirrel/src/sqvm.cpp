@@ -176,6 +176,13 @@ Value VM::derefEnv(const Value &env) const
     return env;
 }
 
+// An identifier that is no local: a slot of `this` as indexing finds it (delegates, _get and
+// the type's built-in methods included), else the same lookup in the root table.
+bool VM::getEnv(const Closure *c, Value self, Value key, Value &out)
+{
+    return get(self, key, out) || get(rootOf(c), key, out);
+}
+
 // ---------- calls ----------
 
 bool VM::enterClosure(Closure *c, int32_t base, int32_t nargs, int32_t target, uint8_t flags)
@@ -394,8 +401,9 @@ bool VM::call(const Value &fnIn, int32_t base, int32_t nargs, Value &out, bool r
             out = retval;
         }
     } catch (ScriptError &) {
+        // An error before the callee ran (its arguments, a native's own error) is not reported:
+        // only script code that fails reports, in execute().
         ok = false;
-        if (raiseerror && !errorReported && (traps.size() == 0 || ss->notifyAll)) callErrorHandler();
         while (frames.size() > nframes) frames.pop_back();
         traps.resize(ntraps);
     }
@@ -493,8 +501,12 @@ RunResult VM::execute(size_t boundary, bool raiseerror, bool &ok)
             }
             return r;
         } catch (ScriptError &) {
+            // Every error leaving a reporting call is reported there, also when a try further out
+            // catches it (so nested reporting calls each report it); with notifyAll, every error
+            // once, where it is raised, caught or not.
+            if (raiseerror && ss->notifyAll && !errorReported) callErrorHandler();
             if (unwindToTrap(boundary)) continue;
-            if (raiseerror && !errorReported && (traps.size() == 0 || ss->notifyAll)) callErrorHandler();
+            if (raiseerror && !ss->notifyAll) callErrorHandler();
             unwindFrames(boundary);
             --executeDepth;
             ok = false;
@@ -879,22 +891,10 @@ RunResult VM::run(size_t boundary)
                 }
                 ci->ip = ip;
                 Value tmp;
-                if (self.type != OT_TABLE || self.t->delegate) {
-                    if (get(self, k, tmp)) {
-                        SQ_SYNC();
-                        R[ins.a] = tmp;
-                        break;
-                    }
-                    SQ_SYNC();
-                }
-                Value root = rootOf(cl);
-                if (root.type == OT_TABLE) {
-                    if (Value *v = root.t->findStr(k.s)) {
-                        SQ_LOADREF(*v);
-                        break;
-                    }
-                }
-                raiseIndex(k);
+                if (!getEnv(cl, self, k, tmp)) raiseIndex(k);
+                SQ_SYNC();
+                R[ins.a] = tmp;
+                break;
             }
             case OP_SET: {
                 const Value &o = R[ins.a];
@@ -972,12 +972,7 @@ RunResult VM::run(size_t boundary)
                 if (!found) {
                     ci->ip = ip;
                     if (ins.op == OP_PREPCALLK && ins.c == 1) {
-                        if (!((o.type != OT_TABLE || o.t->delegate) && get(o, k, fn))) {
-                            Value root = rootOf(cl);
-                            Value *v = root.type == OT_TABLE ? root.t->find(k) : nullptr;
-                            if (!v) raiseIndex(k);
-                            fn = *v;
-                        }
+                        if (!getEnv(cl, o, k, fn)) raiseIndex(k);
                     } else {
                         getOrRaise(o, k, fn);
                     }
@@ -1028,7 +1023,7 @@ RunResult VM::run(size_t boundary)
             }
             case OP_CMP3: {
                 ci->ip = ip;
-                int r = compare(R[ins.b], R[ins.c]);
+                SQInteger r = compare(R[ins.b], R[ins.c]);
                 SQ_SYNC();
                 R[ins.a] = Value::integer(r);
                 break;

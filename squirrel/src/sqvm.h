@@ -120,7 +120,8 @@ struct VM final : GCObject {
     void classNewSlot(Class *c, Value key, Value val, Value attrs, bool isStatic, bool raw = false);
     Value deleteSlot(Value self, Value key, bool raw = false);
     void arith(int op, Value a, Value b, Value &out);
-    int compare(Value a, Value b);
+    SQInteger compare(Value a, Value b);
+    static std::string comparisonText(const Value &v);
     bool compareOp(int op, Value a, Value b);
     static bool equals(const Value &a, const Value &b);
     void toString(Value v, Value &out);
@@ -133,6 +134,7 @@ struct VM final : GCObject {
     Instance *createInstance(Class *c);
     Class *newClass(Class *base, Value attrs);
     Value derefEnv(const Value &env) const;
+    bool getEnv(const Closure *c, Value self, Value key, Value &out);
     Value rootOf(const Closure *c) const { return c && c->root.type == OT_TABLE ? c->root : roottable; }
     void maybeCollect()
     {

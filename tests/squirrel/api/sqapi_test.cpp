@@ -219,7 +219,7 @@ TEST_F(SqApi, CompileErrorsReportSourceLineAndColumn)
 TEST_F(SqApi, PrintFunctionReceivesFormattedText)
 {
     EXPECT_TRUE(SQ_SUCCEEDED(run("print(1.0); print(0.5); print(7 / 2); print(\"a\" + 3 + null); print(-1 >>> 28)")));
-    EXPECT_EQ(g_out, (std::vector<std::string>{"1", "0.5", "3", "a3null", "15"}));
+    EXPECT_EQ(g_out, (std::vector<std::string>{"1", "0.5", "3", "a3(null : 0x(nil))", "15"}));
 }
 
 TEST_F(SqApi, DofileReadsEveryTextEncodingAndBytecode)
