@@ -86,7 +86,8 @@ inline bool isFalse(const Value &v)
     }
 }
 
-// Same object or same scalar (1 and 1.0 are different keys).
+// Same object or same scalar (1 and 1.0 are different keys); floats by their bits, so a NaN
+// is a key like any other and 0.0 and -0.0 are two.
 inline bool rawEqual(const Value &a, const Value &b)
 {
     if (a.type != b.type) return false;
@@ -94,7 +95,7 @@ inline bool rawEqual(const Value &a, const Value &b)
     case OT_NULL: return true;
     case OT_INTEGER:
     case OT_BOOL: return a.i == b.i;
-    case OT_FLOAT: return a.f == b.f;
+    case OT_FLOAT: return std::memcmp(&a.f, &b.f, sizeof a.f) == 0;
     case OT_USERPOINTER: return a.up == b.up;
     default: return a.gc == b.gc;
     }

@@ -97,10 +97,12 @@ bool VM::getImpl(Value self, Value key, Value &out, int flags)
         }
         break;
     case OT_STRING:
+        // Bytes read as signed chars; a negative index counts from the end.
         if (key.isNumeric()) {
             SQInteger i = key.toInt();
+            if (i < 0) i += self.s->len;
             if (i >= 0 && i < self.s->len) {
-                out = Value::integer(SQInteger((unsigned char)self.s->data[i]));
+                out = Value::integer(SQInteger(static_cast<signed char>(self.s->data[i])));
                 return true;
             }
             return false;
@@ -149,7 +151,7 @@ bool VM::getImpl(Value self, Value key, Value &out, int flags)
 void VM::getOrRaise(Value self, Value key, Value &out)
 {
     if (!get(self, key, out)) {
-        if (self.type == OT_ARRAY && key.isNumeric()) raise("the index '%d' does not exist", key.toInt());
+        if ((self.type == OT_ARRAY || self.type == OT_STRING) && key.isNumeric()) raise("the index '%d' does not exist", key.toInt());
         raiseIndex(key);
     }
 }
@@ -158,6 +160,7 @@ bool VM::set(Value self, Value key, Value val, bool rawOnly)
 {
     switch (self.type) {
     case OT_TABLE: {
+        if (key.isNull()) return true; // no slot can have it: assigning to it does nothing
         if (self.t->set(key, val, false)) return true;
         if (rawOnly) return false;
         Value mm;
@@ -168,7 +171,7 @@ bool VM::set(Value self, Value key, Value val, bool rawOnly)
         return false;
     }
     case OT_ARRAY:
-        if (!key.isNumeric()) raise("indexing array with %s", typeName(key.type));
+        if (!key.isNumeric()) raise("indexing %s with %s", typeName(self.type), typeName(key.type));
         {
             SQInteger i = key.toInt();
             if (i < 0 || size_t(i) >= self.a->items.size()) raise("the index '%d' does not exist", i);
@@ -187,13 +190,6 @@ bool VM::set(Value self, Value key, Value val, bool rawOnly)
         }
         return false;
     }
-    case OT_CLASS: {
-        Value *h = self.cls->members->find(key);
-        if (!h) return false;
-        if (h->i & 1) self.cls->fields[size_t(h->i >> 1)].val = val;
-        else self.cls->methods[size_t(h->i >> 1)].val = val;
-        return true;
-    }
     case OT_USERDATA: {
         Value mm;
         if (!rawOnly && getMeta(self, MT_SET, mm)) {
@@ -209,7 +205,8 @@ bool VM::set(Value self, Value key, Value val, bool rawOnly)
 void VM::setOrRaise(Value self, Value key, Value val)
 {
     if (!set(self, key, val)) {
-        if (self.type != OT_TABLE && self.type != OT_INSTANCE && self.type != OT_CLASS && self.type != OT_USERDATA)
+        // A class takes members only through <- (whose rules see whether it has instances).
+        if (self.type != OT_TABLE && self.type != OT_INSTANCE && self.type != OT_USERDATA)
             raise("trying to set '%s'", typeName(self.type));
         raiseIndex(key);
     }
@@ -227,13 +224,12 @@ void VM::newSlot(Value self, Value key, Value val, bool isStatic, bool raw)
                 return;
             }
         }
-        if (key.type == OT_FLOAT && std::isnan(key.f)) raise("NaN cannot be used as index");
         self.t->set(key, val);
         return;
     }
     case OT_CLASS: classNewSlot(self.cls, key, val, Value(), isStatic, raw); return;
     case OT_INSTANCE: raise("class instances do not support the new slot operator");
-    default: raise("trying to set '%s'", typeName(self.type));
+    default: raise("indexing %s with %s", typeName(self.type), typeName(key.type));
     }
 }
 
@@ -332,7 +328,7 @@ Value VM::deleteSlot(Value self, Value key, bool raw)
     case OT_INSTANCE: {
         Value mm;
         if (!raw && getMeta(self, MT_DELSLOT, mm)) return callMeta(mm, self, 1, key);
-        raise("cannot delete a slot from %s", typeName(self.type));
+        raise("cannot delete a slot from instance");
     }
     case OT_USERDATA: {
         Value mm;
@@ -341,7 +337,7 @@ Value VM::deleteSlot(Value self, Value key, bool raw)
     }
     default: break;
     }
-    raise("cannot delete a slot from %s", typeName(self.type));
+    raise("attempt to delete a slot from a %s", typeName(self.type));
 }
 
 // Lengths are SQInteger (32-bit): longer results are refused rather than wrapped.
@@ -416,16 +412,14 @@ void VM::arith(int op, Value a, Value b, Value &out)
 bool VM::equals(const Value &a, const Value &b)
 {
     // Same type: the same bits (a NaN equals itself, 0.0 and -0.0 differ); mixed numbers: as floats.
-    if (a.type == b.type) {
-        if (a.type == OT_FLOAT) return std::memcmp(&a.f, &b.f, sizeof a.f) == 0;
-        return rawEqual(a, b);
-    }
+    if (a.type == b.type) return rawEqual(a, b);
     if (a.isNumeric() && b.isNumeric()) return a.toFloat() == b.toFloat();
     return false;
 }
 
-// A comparison error shows numbers and strings by value (strings up to 50 bytes), others by type.
-std::string VM::comparisonText(const Value &v)
+// How error messages show a value: numbers and strings by value (strings up to 50 bytes or a
+// NUL), others by type.
+std::string VM::errorText(const Value &v)
 {
     char buf[64];
     switch (v.type) {
@@ -466,7 +460,7 @@ SQInteger VM::compare(Value a, Value b)
     }
     if (a.isNull()) return -1;
     if (b.isNull()) return 1;
-    raise("comparison between '%s' and '%s'", comparisonText(a).c_str(), comparisonText(b).c_str());
+    raise("comparison between '%s' and '%s'", errorText(a).c_str(), errorText(b).c_str());
 }
 
 bool VM::compareOp(int op, Value a, Value b)

@@ -88,8 +88,7 @@ void VM::raiseValue(const Value &v)
 
 void VM::raiseIndex(const Value &key)
 {
-    std::string k = key.type == OT_STRING ? std::string(key.s->data, size_t(key.s->len)) : toStdString(key);
-    raise("the index '%s' does not exist", k.c_str());
+    raise("the index '%s' does not exist", errorText(key).c_str());
 }
 
 void VM::callErrorHandler()
@@ -604,7 +603,7 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
             return;
         }
         r[ins.a + 2] = Value::integer(idx);
-        r[ins.a + 3] = Value::integer(SQInteger((unsigned char)cont.s->data[idx]));
+        r[ins.a + 3] = Value::integer(SQInteger(static_cast<signed char>(cont.s->data[idx])));
         r[ins.a + 1] = Value::integer(idx + 1);
         return;
     }

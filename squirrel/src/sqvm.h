@@ -121,7 +121,7 @@ struct VM final : GCObject {
     Value deleteSlot(Value self, Value key, bool raw = false);
     void arith(int op, Value a, Value b, Value &out);
     SQInteger compare(Value a, Value b);
-    static std::string comparisonText(const Value &v);
+    static std::string errorText(const Value &v);
     bool compareOp(int op, Value a, Value b);
     static bool equals(const Value &a, const Value &b);
     void toString(Value v, Value &out);
