@@ -15,6 +15,8 @@ Table *VM::defaultDelegate(SQObjectType t)
     return i < 20 ? ss->defaultDelegates[i] : nullptr;
 }
 
+// A table's (or userdata's) metamethods are slots of its delegate itself, not of the delegate's
+// own delegates.
 bool VM::getMeta(const Value &obj, MetaMethod mm, Value &fn)
 {
     Table *d = nullptr;
@@ -26,22 +28,58 @@ bool VM::getMeta(const Value &obj, MetaMethod mm, Value &fn)
         return !fn.isNull();
     default: return false;
     }
-    const Value &name = ss->metaNames[mm];
-    for (int guard = 0; d && guard < 64; ++guard, d = d->delegate) {
-        if (Value *v = d->find(name)) {
-            fn = *v;
-            return true;
-        }
+    if (!d) return false;
+    if (Value *v = d->find(ss->metaNames[mm])) {
+        fn = *v;
+        return true;
     }
     return false;
 }
 
-static bool tableChainGet(Table *t, const Value &key, Value &out)
+// Reading through a delegate reads the delegate as an object of its own: first the slots along
+// the whole chain, then the built-in table methods, then the _get of each level from the
+// innermost out.
+bool VM::delegatedGet(Value self, Table *first, const Value &key, Value &out, int flags)
 {
-    for (int guard = 0; t && guard < 64; ++guard, t = t->delegate) {
+    int depth = 0;
+    for (Table *t = first; t; t = t->delegate, ++depth) {
         if (Value *v = t->find(key)) {
             out = *v;
             return true;
+        }
+    }
+    if (!(flags & GET_NODEFAULT)) {
+        if (Value *v = ss->defaultDelegates[typeIndex(OT_TABLE)]->find(key)) {
+            out = *v;
+            return true;
+        }
+    }
+    if (flags & GET_NOMETA) return false;
+    return chainMeta(MT_GET, self, first, depth, key, Value(), out);
+}
+
+// Calls the metamethod of each level of a delegate chain from the innermost out, until one
+// answers: a level's metamethod is a slot of its delegate and sees that level as `this`
+// (level 0 is `self`, whose delegate is `first`). `throw null` means "no such slot" and passes
+// the question outwards.
+bool VM::chainMeta(MetaMethod m, Value self, Table *first, int depth, const Value &key, const Value &val, Value &out)
+{
+    const Value &name = ss->metaNames[m];
+    for (int level = depth - 1; level >= 0; --level) {
+        // Levels are found again each time: a metamethod may have changed the chain.
+        Value holder = self;
+        Table *d = first;
+        for (int i = 0; i < level && d; ++i) {
+            holder = Value::object(d);
+            d = d->delegate;
+        }
+        Value *mm = d ? d->find(name) : nullptr;
+        if (!mm) continue;
+        try {
+            out = m == MT_SET ? callMeta(*mm, holder, 2, key, val) : callMeta(*mm, holder, 1, key);
+            return true;
+        } catch (ScriptError &) {
+            if (!lastError.isNull()) throw;
         }
     }
     return false;
@@ -72,19 +110,7 @@ bool VM::getImpl(Value self, Value key, Value &out, int flags)
             return true;
         }
         if (flags & GET_RAW) return false;
-        if (self.t->delegate) {
-            if (tableChainGet(self.t->delegate, key, out)) return true;
-            Value mm;
-            if (!(flags & GET_NOMETA) && getMeta(self, MT_GET, mm)) {
-                try {
-                    out = callMeta(mm, self, 1, key);
-                    return true;
-                } catch (ScriptError &) {
-                    if (lastError.isNull()) return false; // `throw null` means "no such slot"
-                    throw;
-                }
-            }
-        }
+        if (self.t->delegate) return delegatedGet(self, self.t->delegate, key, out, flags);
         break;
     case OT_ARRAY:
         if (key.isNumeric()) {
@@ -127,14 +153,7 @@ bool VM::getImpl(Value self, Value key, Value &out, int flags)
         break;
     case OT_USERDATA:
         if (flags & GET_RAW) return false;
-        if (self.ud->delegate) {
-            if (tableChainGet(self.ud->delegate, key, out)) return true;
-            Value mm;
-            if (!(flags & GET_NOMETA) && getMeta(self, MT_GET, mm)) {
-                out = callMeta(mm, self, 1, key);
-                return true;
-            }
-        }
+        if (self.ud->delegate) return delegatedGet(self, self.ud->delegate, key, out, flags);
         break;
     default: break;
     }
@@ -160,15 +179,16 @@ bool VM::set(Value self, Value key, Value val, bool rawOnly)
 {
     switch (self.type) {
     case OT_TABLE: {
+        // The slot of the table or of a delegate along its chain that has the key takes the
+        // value; else the _set of each level from the innermost out, as reading does.
         if (key.isNull()) return true; // no slot can have it: assigning to it does nothing
         if (self.t->set(key, val, false)) return true;
-        if (rawOnly) return false;
-        Value mm;
-        if (getMeta(self, MT_SET, mm)) {
-            callMeta(mm, self, 2, key, val);
-            return true;
-        }
-        return false;
+        if (rawOnly || !self.t->delegate) return false;
+        int depth = 0;
+        for (Table *t = self.t->delegate; t; t = t->delegate, ++depth)
+            if (t->set(key, val, false)) return true;
+        Value dummy;
+        return chainMeta(MT_SET, self, self.t->delegate, depth, key, val, dummy);
     }
     case OT_ARRAY:
         if (!key.isNumeric()) raise("indexing %s with %s", typeName(self.type), typeName(key.type));
@@ -184,21 +204,27 @@ bool VM::set(Value self, Value key, Value val, bool rawOnly)
             self.ins->values[size_t(h->i >> 1)] = val;
             return true;
         }
-        if (!rawOnly && !self.ins->cls->mm[MT_SET].isNull()) {
-            callMeta(self.ins->cls->mm[MT_SET], self, 2, key, val);
-            return true;
-        }
+        if (!rawOnly && !self.ins->cls->mm[MT_SET].isNull()) return callSetMeta(self.ins->cls->mm[MT_SET], self, key, val);
         return false;
     }
     case OT_USERDATA: {
         Value mm;
-        if (!rawOnly && getMeta(self, MT_SET, mm)) {
-            callMeta(mm, self, 2, key, val);
-            return true;
-        }
+        if (!rawOnly && getMeta(self, MT_SET, mm)) return callSetMeta(mm, self, key, val);
         return false;
     }
     default: return false;
+    }
+}
+
+// `throw null` in a _set means "no such slot".
+bool VM::callSetMeta(const Value &mm, const Value &self, const Value &key, const Value &val)
+{
+    try {
+        callMeta(mm, self, 2, key, val);
+        return true;
+    } catch (ScriptError &) {
+        if (!lastError.isNull()) throw;
+        return false;
     }
 }
 
@@ -227,7 +253,7 @@ void VM::newSlot(Value self, Value key, Value val, bool isStatic, bool raw)
         self.t->set(key, val);
         return;
     }
-    case OT_CLASS: classNewSlot(self.cls, key, val, Value(), isStatic, raw); return;
+    case OT_CLASS: classNewSlot(self.cls, key, val, Value(), isStatic, true); return; // _newmember: class bodies only
     case OT_INSTANCE: raise("class instances do not support the new slot operator");
     default: raise("indexing %s with %s", typeName(self.type), typeName(key.type));
     }
@@ -560,13 +586,13 @@ void VM::cloneValue(Value v, Value &out)
         }
         return;
     }
-    default: out = v; return;
+    default: raise("cloning a %s", typeName(v.type));
     }
 }
 
 bool VM::instanceOf(Value obj, Value cls)
 {
-    if (cls.type != OT_CLASS) raise("cannot apply instanceof between a %s and a %s", typeName(obj.type), typeName(cls.type));
+    if (cls.type != OT_CLASS) raise("cannot apply instanceof between a %s and a %s", typeName(cls.type), typeName(obj.type));
     if (obj.type != OT_INSTANCE) return false;
     for (Class *c = obj.ins->cls; c; c = c->base)
         if (c == cls.cls) return true;

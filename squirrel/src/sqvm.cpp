@@ -610,7 +610,8 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
     case OT_CLASS:
     case OT_INSTANCE: {
         Class *c = cont.type == OT_CLASS ? cont.cls : cont.ins->cls;
-        if (cont.type == OT_INSTANCE && !c->mm[MT_NEXTI].isNull()) {
+        if (cont.type == OT_INSTANCE) {
+            if (c->mm[MT_NEXTI].isNull()) raise("_nexti failed"); // an instance iterates only by its _nexti
             Value nk = callMeta(c->mm[MT_NEXTI], cont, 1, it);
             Value *rr = stack + frames.back().base;
             if (nk.isNull()) {
@@ -1085,7 +1086,7 @@ RunResult VM::run(size_t boundary)
             case OP_IN: {
                 ci->ip = ip;
                 Value dummy;
-                bool r = get(R[ins.c], R[ins.b], dummy, GET_NODEFAULT);
+                bool r = get(R[ins.c], R[ins.b], dummy, GET_RAW); // own slots only
                 SQ_SYNC();
                 R[ins.a] = Value::boolean(r);
                 break;
@@ -1299,7 +1300,8 @@ RunResult VM::run(size_t boundary)
                 Class *c = newClass(base, attrs);
                 R[ins.a] = Value::object(c);
                 if (base && !base->mm[MT_INHERITED].isNull()) {
-                    callMeta(base->mm[MT_INHERITED], Value::object(base), 1, Value::object(c));
+                    // The base hears of the new class (as `this`) and of its attributes.
+                    callMeta(base->mm[MT_INHERITED], Value::object(c), 1, attrs);
                     SQ_SYNC();
                 }
                 break;

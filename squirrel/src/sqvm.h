@@ -113,6 +113,9 @@ struct VM final : GCObject {
     enum GetFlags { GET_RAW = 1, GET_NODEFAULT = 2, GET_NOMETA = 4 };
     bool get(Value self, Value key, Value &out, int flags = 0);
     bool getImpl(Value self, Value key, Value &out, int flags);
+    bool delegatedGet(Value self, Table *first, const Value &key, Value &out, int flags);
+    bool chainMeta(MetaMethod m, Value self, Table *first, int depth, const Value &key, const Value &val, Value &out);
+    bool callSetMeta(const Value &mm, const Value &self, const Value &key, const Value &val);
     void getOrRaise(Value self, Value key, Value &out);
     bool set(Value self, Value key, Value val, bool rawOnly = false);
     void setOrRaise(Value self, Value key, Value val);
