@@ -96,8 +96,9 @@ static bool classMember(Class *c, const Value &key, Value &out, Instance *ins)
 
 bool VM::get(Value self, Value key, Value &out, int flags)
 {
+    // A slot holding a weak reference reads as its object, raw reads too.
     if (!getImpl(self, key, out, flags)) return false;
-    if (out.type == OT_WEAKREF && !(flags & GET_RAW)) out = derefWeak(out.wr);
+    if (out.type == OT_WEAKREF) out = derefWeak(out.wr);
     return true;
 }
 

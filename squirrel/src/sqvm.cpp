@@ -1234,7 +1234,7 @@ RunResult VM::run(size_t boundary)
             case OP_CLOSURE: {
                 FuncProto *fp = cl->proto->functions[size_t(ins.arg)];
                 Closure *nc = track(ss, new Closure(fp));
-                nc->root = cl->root;
+                nc->root = roottable; // the root table current where the closure is made
                 nc->outers.reserve(fp->outers.size());
                 for (const OuterInfo &oi : fp->outers)
                     nc->outers.push_back(oi.fromLocal ? findOuter(ci->base + int32_t(oi.index)) : cl->outers[oi.index]);
