@@ -236,8 +236,8 @@ struct Outer final : GCObject {
     Value *valptr;
     Value closed;
     Outer *nextOpen = nullptr;
-    // While open: the slot it refers to, on the owner thread's stack or, while the generator that
-    // owns it is suspended, in that generator's saved frame. The owner stays alive as long as this.
+    // While open: the slot it refers to, on the owner thread's stack. The owner stays alive as
+    // long as this.
     int32_t stackIdx = -1;
     GCObject *owner = nullptr;
     Outer() : GCObject(OT_OUTER), valptr(&closed) {}
@@ -334,7 +334,6 @@ struct Generator final : GCObject {
     Closure *closure;
     std::vector<Value> saved;
     std::vector<Trap> traps;
-    std::vector<Outer *> outers; // open outers parked in `saved` while suspended, highest slot first
     int32_t pc = 0;
     GeneratorState state = GEN_SUSPENDED;
     explicit Generator(Closure *c) : GCObject(OT_GENERATOR), closure(c) {}

@@ -140,35 +140,6 @@ void VM::closeOuters(int32_t fromIdx)
     }
 }
 
-// A suspended generator's frame lives in its saved copy; closures made inside it keep sharing
-// its locals, so their open outers move there with the frame instead of closing.
-void VM::parkOuters(Generator *g, int32_t base)
-{
-    while (openOuters && openOuters->stackIdx >= base) {
-        Outer *o = openOuters;
-        openOuters = o->nextOpen;
-        o->nextOpen = nullptr;
-        o->stackIdx -= base;
-        o->valptr = &g->saved[size_t(o->stackIdx)];
-        o->owner = g;
-        g->outers.push_back(o);
-    }
-}
-
-// Every open outer of this thread lies below `base`, so the parked ones go first, highest slot first.
-void VM::unparkOuters(Generator *g, int32_t base)
-{
-    for (auto it = g->outers.rbegin(); it != g->outers.rend(); ++it) {
-        Outer *o = *it;
-        o->stackIdx += base;
-        o->valptr = &stack[o->stackIdx];
-        o->owner = this;
-        o->nextOpen = openOuters;
-        openOuters = o;
-    }
-    g->outers.clear();
-}
-
 Value VM::derefEnv(const Value &env) const
 {
     if (env.type == OT_WEAKREF) return env.wr->target;
@@ -448,7 +419,6 @@ bool VM::resumeGenerator(Generator *g, Value &out)
     int32_t size = int32_t(g->saved.size());
     if (base + size + kNativeSlack > stackCap) growStack(base + size + kNativeSlack);
     for (int32_t i = 0; i < size; ++i) stack[base + i] = g->saved[size_t(i)];
-    unparkOuters(g, base);
     FuncProto *p = g->closure->proto;
     frames.push_back(CallInfo{g->closure, nullptr, p->code.data() + g->pc, base, base + size, -1,
                               int32_t(g->traps.size()), FRAME_BOUNDARY | FRAME_GENERATOR, g});
@@ -1272,7 +1242,12 @@ RunResult VM::run(size_t boundary)
                 size_t nt = size_t(ci->ntraps);
                 g->traps.assign(traps.end() - long(nt), traps.end());
                 traps.resize(traps.size() - nt);
-                if (openOuters && openOuters->stackIdx >= ci->base) parkOuters(g, ci->base);
+                // The suspended generator keeps its locals to itself: closures made in it that
+                // still share one lose it, closed over null.
+                if (openOuters && openOuters->stackIdx >= ci->base) {
+                    for (Outer *o = openOuters; o && o->stackIdx >= ci->base; o = o->nextOpen) *o->valptr = Value();
+                    closeOuters(ci->base);
+                }
                 g->state = GEN_SUSPENDED;
                 int32_t target = ci->target;
                 frames.pop_back();

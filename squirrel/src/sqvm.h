@@ -176,8 +176,6 @@ struct VM final : GCObject {
     // outers
     Outer *findOuter(int32_t stackIdx);
     void closeOuters(int32_t fromIdx);
-    void parkOuters(Generator *g, int32_t base);
-    void unparkOuters(Generator *g, int32_t base);
 
 private:
     RunResult run(size_t boundary);
