@@ -134,7 +134,7 @@ SQInteger thread_call(HSQUIRRELVM v)
 {
     VM *vm = V(v);
     VM *th = selfThread(vm);
-    if (th->state != SQ_VMSTATE_IDLE || th->top < 1) vm->raise("wrong status");
+    if (th->state != SQ_VMSTATE_IDLE || th->top < 1) vm->raiseValue(Value()); // a thread that is not idle fails with a null error
     Value fn = th->stack[0];
     int32_t n = nargs(vm);
     th->top = 1;

@@ -355,6 +355,7 @@ struct SharedState {
     size_t memLimit = 0;
 
     VM *mainVM = nullptr;
+    int32_t cDepth = 0; // runs of the interpreter loop nested on the C stack, all threads together
     Value rootTable;
     Value registry;
     Value constTable;

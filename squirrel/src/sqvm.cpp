@@ -13,9 +13,15 @@ namespace cartrex {
 namespace sq {
 
 namespace {
-constexpr int32_t kMaxFrames = 20000;
-constexpr int32_t kMaxStack = 1 << 20;
-constexpr int32_t kMaxNested = 120;
+// Script calls run in the interpreter loop, so recursion is bounded by memory only: these bounds
+// end it in a catchable "stack overflow" near 2,000,000 levels (frames) or 512 MB of values.
+constexpr int32_t kMaxFrames = 2000000;
+constexpr int32_t kMaxStack = 1 << 25;
+// Calls that re-enter the interpreter from native code (metamethods, library callbacks, call())
+// nest on the C stack: at most this many per thread, and kMaxCDepth natives and nested runs of the
+// loop over all threads together.
+constexpr int32_t kMaxNested = 100;
+constexpr int32_t kMaxCDepth = 300;
 constexpr int32_t kNativeSlack = 32; // slots a native may push without reserving
 } // namespace
 
@@ -53,15 +59,33 @@ void VM::markChildren(GC &gc)
     gc.mark(suspendValue);
 }
 
+// The error handler runs even after a stack overflow, in a little room past the bounds.
+constexpr int32_t kHandlerFrames = 64;
+constexpr int32_t kHandlerStack = 4096;
+
+void VM::reserveStackSlow(int32_t needed)
+{
+    if (needed > kMaxStack + (inErrorHandler ? kHandlerStack : 0)) raise("stack overflow");
+    growStack(needed);
+}
+
+void VM::checkFrameLimit()
+{
+    if (int32_t(frames.size()) >= kMaxFrames + (inErrorHandler ? kHandlerFrames : 0)) raise("stack overflow");
+}
+
 void VM::growStack(int32_t needed)
 {
-    int32_t cap = stackCap ? stackCap : 64;
-    while (cap < needed + 16) cap *= 2;
+    int64_t cap = stackCap ? stackCap : 64;
+    while (cap < int64_t(needed) + 16) cap *= 2;
+    // Doubling stops at the bound (plus what natives may push there) rather than past it.
+    const int64_t ceiling = int64_t(kMaxStack) + kHandlerStack + 2 * kNativeSlack + 16;
+    if (cap > ceiling) cap = ceiling > int64_t(needed) + 16 ? ceiling : int64_t(needed) + 16;
     auto *ns = static_cast<Value *>(std::realloc(stack, sizeof(Value) * size_t(cap)));
     if (!ns) std::abort();
-    for (int32_t i = stackCap; i < cap; ++i) new (&ns[i]) Value();
+    for (int64_t i = stackCap; i < cap; ++i) new (&ns[i]) Value();
     stack = ns;
-    stackCap = cap;
+    stackCap = int32_t(cap);
     for (Outer *o = openOuters; o; o = o->nextOpen) o->valptr = &stack[o->stackIdx];
 }
 
@@ -158,13 +182,9 @@ bool VM::getEnv(const Closure *c, Value self, Value key, Value &out)
 bool VM::enterClosure(Closure *c, int32_t base, int32_t nargs, int32_t target, uint8_t flags)
 {
     FuncProto *p = c->proto;
-    if (int32_t(frames.size()) >= kMaxFrames) raise("stack overflow");
+    if (int32_t(frames.size()) >= kMaxFrames) checkFrameLimit();
     int32_t np = p->nparams;
-    int32_t needed = base + p->stackSize + kNativeSlack;
-    if (needed > stackCap) {
-        if (needed > kMaxStack) raise("stack overflow");
-        growStack(needed);
-    }
+    reserveStack(base + p->stackSize + kNativeSlack);
     if (nargs != np) {
         if (nargs < np) {
             int32_t missing = np - nargs;
@@ -251,8 +271,8 @@ static std::string typemaskText(SQInteger mask)
 
 void VM::callNative(NativeClosure *nc, int32_t base, int32_t nargs, int32_t target, bool &suspended)
 {
-    if (nestedCalls >= kMaxNested + (inErrorHandler ? 8 : 0)) raise("native stack overflow");
-    if (int32_t(frames.size()) >= kMaxFrames + (inErrorHandler ? 64 : 0)) raise("stack overflow");
+    if (nestedCalls >= kMaxNested + (inErrorHandler ? 8 : 0) || ss->cDepth >= kMaxCDepth) raise("Native stack overflow");
+    if (int32_t(frames.size()) >= kMaxFrames) checkFrameLimit();
     if (nc->nparamscheck != 0) {
         if ((nc->nparamscheck > 0 && nargs != nc->nparamscheck) || (nc->nparamscheck < 0 && nargs < -nc->nparamscheck))
             raise("wrong number of parameters");
@@ -266,11 +286,7 @@ void VM::callNative(NativeClosure *nc, int32_t base, int32_t nargs, int32_t targ
     }
     if (!nc->env.isNull()) stack[base] = derefEnv(nc->env);
     int32_t nouters = int32_t(nc->outers.size());
-    int32_t needed = base + nargs + nouters + kNativeSlack;
-    if (needed > stackCap) {
-        if (needed > kMaxStack) raise("stack overflow");
-        growStack(needed);
-    }
+    reserveStack(base + nargs + nouters + kNativeSlack);
     for (int32_t i = 0; i < nouters; ++i) stack[base + nargs + i] = nc->outers[size_t(i)];
     int32_t savedTop = top, savedBase = stackbase;
     frames.push_back(CallInfo{nullptr, nc, nullptr, base, base + nargs + nouters, target, 0, 0, nullptr});
@@ -278,24 +294,27 @@ void VM::callNative(NativeClosure *nc, int32_t base, int32_t nargs, int32_t targ
     stackbase = base;
     top = base + nargs + nouters;
     ++nestedCalls;
+    ++ss->cDepth;
     SQInteger r;
     try {
         r = nc->fn(handleOf(this));
     } catch (ScriptError &) {
         --nestedCalls;
+        --ss->cDepth;
         frames.resize(myFrame);
         stackbase = savedBase;
         top = savedTop;
         throw;
     }
     --nestedCalls;
+    --ss->cDepth;
     Value result;
     if (r > 0 && top > base) result = stack[top - 1];
     frames.resize(myFrame);
     stackbase = savedBase;
     top = savedTop;
     if (r == SQ_SUSPEND_FLAG) {
-        if (executeDepth != 1) raise("cannot suspend through native calls");
+        if (executeDepth != 1) raise("cannot suspend through native calls/metamethods");
         suspendTarget = target;
         suspended = true;
         return;
@@ -330,7 +349,7 @@ void VM::callOther(const Value &fnIn, int32_t base, int32_t nargs, int32_t targe
         Value mm;
         if (getMeta(fn, MT_CALL, mm)) {
             // _call receives the original `this` and the arguments after the object itself.
-            if (base + nargs + 1 + kNativeSlack > stackCap) growStack(base + nargs + 1 + kNativeSlack);
+            reserveStack(base + nargs + 1 + kNativeSlack);
             for (int32_t i = nargs; i > 0; --i) stack[base + i] = stack[base + i - 1];
             stack[base] = fn;
             int32_t savedTop = top;
@@ -359,7 +378,7 @@ bool VM::call(const Value &fnIn, int32_t base, int32_t nargs, Value &out, bool r
     bool suspended = false;
     ++nestedCalls;
     try {
-        if (nestedCalls > kMaxNested + (inErrorHandler ? 8 : 0)) raise("native stack overflow");
+        if (nestedCalls > kMaxNested + (inErrorHandler ? 8 : 0)) raise("Native stack overflow");
         if (fn.type == OT_CLOSURE) {
             if (enterClosure(fn.c, base, nargs, -1, FRAME_BOUNDARY)) {
                 RunResult r = execute(frames.size() - 1, raiseerror, ok);
@@ -409,19 +428,20 @@ Value VM::callMeta(Value fn, Value self, int nargs, Value a1, Value a2, Value a3
     return out;
 }
 
-bool VM::resumeGenerator(Generator *g, Value &out)
+// Puts a suspended generator's frame back on top of the stack, its traps in place; `target`
+// receives what it yields or returns (see FRAME_FOREACH for foreach).
+void VM::enterGenerator(Generator *g, int32_t target, uint8_t flags)
 {
     if (g->state == GEN_DEAD) raise("resuming dead generator");
     if (g->state == GEN_RUNNING) raise("resuming active generator");
-    if (int32_t(frames.size()) >= kMaxFrames || nestedCalls >= kMaxNested) raise("stack overflow");
-    int32_t savedTop = top, savedBase = stackbase;
+    if (int32_t(frames.size()) >= kMaxFrames) checkFrameLimit();
     int32_t base = top;
     int32_t size = int32_t(g->saved.size());
-    if (base + size + kNativeSlack > stackCap) growStack(base + size + kNativeSlack);
+    reserveStack(base + size + kNativeSlack);
     for (int32_t i = 0; i < size; ++i) stack[base + i] = g->saved[size_t(i)];
     FuncProto *p = g->closure->proto;
-    frames.push_back(CallInfo{g->closure, nullptr, p->code.data() + g->pc, base, base + size, -1,
-                              int32_t(g->traps.size()), FRAME_BOUNDARY | FRAME_GENERATOR, g});
+    frames.push_back(CallInfo{g->closure, nullptr, p->code.data() + g->pc, base, base + size, target,
+                              int32_t(g->traps.size()), uint8_t(flags | FRAME_GENERATOR), g});
     int32_t fi = int32_t(frames.size()) - 1;
     for (Trap t : g->traps) {
         t.frame = fi;
@@ -431,16 +451,21 @@ bool VM::resumeGenerator(Generator *g, Value &out)
     g->state = GEN_RUNNING;
     stackbase = base;
     top = base + size;
+}
+
+// Resumes a generator from native code: the interpreter loop runs it until it yields or ends.
+bool VM::resumeGenerator(Generator *g, Value &out)
+{
+    if (nestedCalls >= kMaxNested) raise("Native stack overflow");
+    int32_t savedTop = top, savedBase = stackbase;
+    enterGenerator(g, -1, FRAME_BOUNDARY);
     bool ok = true;
     ++nestedCalls;
-    execute(size_t(fi), false, ok);
+    execute(frames.size() - 1, false, ok);
     --nestedCalls;
     top = savedTop;
     stackbase = savedBase;
-    if (!ok) {
-        g->state = GEN_DEAD;
-        throw ScriptError();
-    }
+    if (!ok) throw ScriptError();
     out = retval;
     return true;
 }
@@ -453,7 +478,17 @@ SQInteger VM::suspend(const Value &v)
 
 RunResult VM::execute(size_t boundary, bool raiseerror, bool &ok)
 {
+    if (ss->cDepth >= kMaxCDepth) {
+        // Each nested run of the loop costs C stack, on whichever thread: the callee fails
+        // before it starts.
+        lastError = strValue(ss, "Native stack overflow");
+        errorReported = false;
+        unwindFrames(boundary);
+        ok = false;
+        return RunResult::Returned;
+    }
     ++executeDepth;
+    ++ss->cDepth;
     for (;;) {
         try {
             if (pendingThrow) {
@@ -462,6 +497,7 @@ RunResult VM::execute(size_t boundary, bool raiseerror, bool &ok)
             }
             RunResult r = run(boundary);
             --executeDepth;
+            --ss->cDepth;
             ok = true;
             if (r == RunResult::Suspended) {
                 state = SQ_VMSTATE_SUSPENDED;
@@ -478,6 +514,7 @@ RunResult VM::execute(size_t boundary, bool raiseerror, bool &ok)
             if (raiseerror && !ss->notifyAll) callErrorHandler();
             unwindFrames(boundary);
             --executeDepth;
+            --ss->cDepth;
             ok = false;
             return RunResult::Returned;
         }
@@ -609,25 +646,6 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
         r[ins.a + 2] = nd.key;
         r[ins.a + 3] = v;
         r[ins.a + 1] = Value::integer(n + 1);
-        return;
-    }
-    case OT_GENERATOR: {
-        Generator *g = cont.gen;
-        if (g->state == GEN_DEAD) {
-            ip += ins.arg;
-            return;
-        }
-        Value v;
-        resumeGenerator(g, v);
-        Value *rr = stack + frames.back().base;
-        if (g->state == GEN_DEAD) {
-            ip += ins.arg;
-            return;
-        }
-        SQInteger idx = it.isNull() ? 0 : it.i;
-        rr[ins.a + 2] = Value::integer(idx);
-        rr[ins.a + 3] = v;
-        rr[ins.a + 1] = Value::integer(idx + 1);
         return;
     }
     default: raise("cannot iterate %s", typeName(cont.type));
@@ -858,6 +876,11 @@ RunResult VM::run(size_t boundary)
                         SQ_LOADREF(*v);
                         break;
                     }
+                } else if (self.type == OT_INSTANCE) {
+                    if (Value *h = self.ins->cls->members->findStr(k.s)) {
+                        SQ_LOADREF(memberOf(self.ins, h->i));
+                        break;
+                    }
                 }
                 ci->ip = ip;
                 Value tmp;
@@ -872,6 +895,12 @@ RunResult VM::run(size_t boundary)
                 if (o.type == OT_ARRAY && k.type == OT_INTEGER && size_t(k.i) < o.a->items.size()) {
                     o.a->items[size_t(k.i)] = R[ins.c];
                     break;
+                }
+                if (o.type == OT_TABLE) {
+                    if (Value *v = o.t->find(k)) {
+                        *v = R[ins.c];
+                        break;
+                    }
                 }
                 ci->ip = ip;
                 setOrRaise(o, k, R[ins.c]);
@@ -900,6 +929,13 @@ RunResult VM::run(size_t boundary)
             }
             case OP_SETENV: {
                 const Value &k = K[ins.arg];
+                if (R[0].type == OT_INSTANCE) {
+                    Value *h = R[0].ins->cls->members->findStr(k.s);
+                    if (h && (h->i & 1)) {
+                        R[0].ins->values[size_t(h->i >> 1)] = R[ins.a];
+                        break;
+                    }
+                }
                 ci->ip = ip;
                 if (set(R[0], k, R[ins.a])) {
                     SQ_SYNC();
@@ -1199,6 +1235,7 @@ RunResult VM::run(size_t boundary)
                 SQ_RELOAD();
                 stackbase = ci->base;
                 top = ci->top;
+                if (flags & FRAME_FOREACH) ip += ip[-1].arg; // the generator ended: leave the loop
                 break;
             }
             case OP_CLOSURE: {
@@ -1217,6 +1254,17 @@ RunResult VM::run(size_t boundary)
                 break;
             case OP_FOREACH:
                 ci->ip = ip;
+                if (R[ins.a].type == OT_GENERATOR) {
+                    // The generator runs in this loop; its yield or end continues the foreach.
+                    Generator *g = R[ins.a].gen;
+                    if (g->state == GEN_DEAD) {
+                        ip += ins.arg;
+                        break;
+                    }
+                    enterGenerator(g, -1, FRAME_FOREACH);
+                    SQ_RELOAD();
+                    break;
+                }
                 doForeach(R, ins, ip);
                 SQ_SYNC();
                 break;
@@ -1250,18 +1298,33 @@ RunResult VM::run(size_t boundary)
                 }
                 g->state = GEN_SUSPENDED;
                 int32_t target = ci->target;
+                uint8_t flags = ci->flags;
                 frames.pop_back();
-                storeResult(target, v);
-                return RunResult::Returned;
+                if (flags & FRAME_BOUNDARY) {
+                    storeResult(target, v);
+                    return RunResult::Returned;
+                }
+                SQ_RELOAD();
+                stackbase = ci->base;
+                top = ci->top;
+                if (flags & FRAME_FOREACH) {
+                    // The loop's key is the count of values the generator gave so far.
+                    const Instr &fe = ip[-1];
+                    SQInteger idx = R[fe.a + 1].isNull() ? 0 : R[fe.a + 1].i;
+                    R[fe.a + 2] = Value::integer(idx);
+                    R[fe.a + 3] = v;
+                    R[fe.a + 1] = Value::integer(idx + 1);
+                } else {
+                    stack[target] = v;
+                }
+                break;
             }
             case OP_RESUME: {
                 ci->ip = ip;
                 Value g = R[ins.b];
                 if (g.type != OT_GENERATOR) raise("trying to resume a '%s',only genenerator can be resumed", typeName(g.type));
-                Value v;
-                resumeGenerator(g.gen, v);
-                SQ_SYNC();
-                R[ins.a] = v;
+                enterGenerator(g.gen, ci->base + ins.a, 0);
+                SQ_RELOAD();
                 break;
             }
             case OP_CLASS: {

@@ -16,6 +16,8 @@ enum FrameFlags : uint8_t {
     FRAME_BOUNDARY = 1,  // returning from it leaves the interpreter loop
     FRAME_CTOR = 2,      // a constructor: the call yields the instance
     FRAME_GENERATOR = 4, // a generator body
+    FRAME_FOREACH = 8,   // a generator resumed by foreach: yielding sets the loop's variables,
+                         // ending leaves the loop (the caller's ip follows the foreach)
 };
 
 struct CallInfo {
@@ -72,6 +74,14 @@ struct VM final : GCObject {
 
     // stack
     void growStack(int32_t needed);
+    // Makes room for `needed` slots or raises "stack overflow" past the bound.
+    void reserveStack(int32_t needed)
+    {
+        if (needed > stackCap) reserveStackSlow(needed);
+    }
+    void reserveStackSlow(int32_t needed);
+    // Raises "stack overflow" once the frames reach their bound.
+    void checkFrameLimit();
     void ensure(int32_t slots)
     {
         if (top + slots > stackCap) growStack(top + slots);
@@ -106,6 +116,7 @@ struct VM final : GCObject {
     // Calls fn with `self` as this and up to three arguments pushed above the top; throws on error.
     Value callMeta(Value fn, Value self, int nargs, Value a1 = Value(), Value a2 = Value(), Value a3 = Value());
     bool resumeGenerator(Generator *g, Value &out);
+    void enterGenerator(Generator *g, int32_t target, uint8_t flags);
     RunResult execute(size_t boundary, bool raiseerror, bool &ok);
     bool wakeup(bool raiseerror);
 
