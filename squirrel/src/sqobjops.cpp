@@ -432,6 +432,10 @@ void VM::arith(int op, Value a, Value b, Value &out)
         }
     }
     if (bitwise) raise("bitwise op between '%s' and '%s'", typeName(a.type), typeName(b.type));
+    if (op == OP_MOD) {
+        out = a; // % without numbers or a _modulo leaves its left operand, as the published engine does
+        return;
+    }
     static const char opChars[] = "+-*/%";
     raise("arith op %c on between '%s' and '%s'", opChars[op - OP_ADD], typeName(a.type), typeName(b.type));
 }
