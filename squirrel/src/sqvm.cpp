@@ -179,6 +179,15 @@ bool VM::getEnv(const Closure *c, Value self, Value key, Value &out)
 
 // ---------- calls ----------
 
+// The line a call event reports: where the body's first line event is (code compiled with
+// debug info), else where the function starts.
+static SQInteger callLine(const FuncProto *p)
+{
+    for (const Instr &i : p->code)
+        if (i.op == OP_LINE) return i.arg;
+    return p->firstLine > 0 ? p->firstLine : p->lineAt(0);
+}
+
 bool VM::enterClosure(Closure *c, int32_t base, int32_t nargs, int32_t target, uint8_t flags)
 {
     FuncProto *p = c->proto;
@@ -214,16 +223,7 @@ bool VM::enterClosure(Closure *c, int32_t base, int32_t nargs, int32_t target, u
     frames.push_back(CallInfo{c, nullptr, p->code.data(), base, base + p->stackSize, target, 0, flags, nullptr});
     stackbase = base;
     top = base + p->stackSize;
-    if (hooked) {
-        try {
-            debugEvent('c', p, p->firstLine > 0 ? p->firstLine : p->lineAt(0));
-        } catch (ScriptError &) {
-            // the error belongs to the caller: the callee never started
-            frames.pop_back();
-            stackbase = frames.empty() ? 0 : frames.back().base;
-            throw;
-        }
-    }
+    if (hooked) debugEvent('c', p, callLine(p));
     return true;
 }
 
@@ -250,11 +250,10 @@ void VM::debugEvent(SQInteger type, const FuncProto *p, SQInteger line)
     push(Value::integer(line));
     push(Value::object(p->name)); // null for a function without a name
     Value out;
-    bool ok = call(fn, base, 5, out, false);
+    call(fn, base, 5, out, false); // an error in the hook goes nowhere: the traced code runs on
     top = savedTop;
     stackbase = savedBase;
     inHook = false;
-    if (!ok) rethrow();
 }
 
 // Every type the mask allows, by its typeof name, as "integer|float".

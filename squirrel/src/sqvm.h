@@ -179,7 +179,7 @@ struct VM final : GCObject {
         nativeDebugHook = native;
         hooked = native || script.type == OT_CLOSURE || script.type == OT_NATIVECLOSURE;
     }
-    // Calls the debug hook with an event ('c', 'r', 'l') of function p at `line`; throws its error.
+    // Calls the debug hook with an event ('c', 'r', 'l') of function p at `line`; its errors are dropped.
     void debugEvent(SQInteger type, const FuncProto *p, SQInteger line);
     // Suspends the running thread with `v` as the value its caller receives.
     SQInteger suspend(const Value &v);

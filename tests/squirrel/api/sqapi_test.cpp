@@ -325,7 +325,7 @@ TEST_F(SqApi, NativeDebugHookSeesCallsReturnsAndLinesAndYieldsToAScriptHook)
     sq_setnativedebughook(v, recordHook);
     ASSERT_EQ(callEntry(v, "f", nullptr, {}), SQ_OK);
     sq_setnativedebughook(v, nullptr);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"c test.nut:2 f", "l test.nut:3 f", "r test.nut:3 f"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"c test.nut:3 f", "l test.nut:3 f", "r test.nut:3 f"}));
 
     // Setting a script hook replaces the native one; pushing null clears it.
     sq_setnativedebughook(v, recordHook);
