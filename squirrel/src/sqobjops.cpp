@@ -255,7 +255,14 @@ void VM::newSlot(Value self, Value key, Value val, bool isStatic, bool raw)
         return;
     }
     case OT_CLASS: classNewSlot(self.cls, key, val, Value(), isStatic, true); return; // _newmember: class bodies only
-    case OT_INSTANCE: raise("class instances do not support the new slot operator");
+    case OT_INSTANCE: {
+        Value mm;
+        if (!raw && getMeta(self, MT_NEWSLOT, mm)) {
+            callMeta(mm, self, 2, key, val);
+            return;
+        }
+        raise("class instances do not support the new slot operator");
+    }
     default: raise("indexing %s with %s", typeName(self.type), typeName(key.type));
     }
 }
