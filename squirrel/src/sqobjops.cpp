@@ -289,6 +289,11 @@ void VM::classNewSlot(Class *c, Value key, Value val, Value attrs, bool isStatic
     }
     bool isMethod = isStatic || val.type == OT_CLOSURE || val.type == OT_NATIVECLOSURE;
     Value *h = c->members->find(key);
+    // A member declared again keeps its attributes unless new ones are given.
+    if (h && attrs.isNull()) {
+        const auto &list = (h->i & 1) ? c->fields : c->methods;
+        attrs = list[size_t(h->i >> 1)].attrs;
+    }
     if (h && ((h->i & 1) == 0) == isMethod) {
         auto &list = isMethod ? c->methods : c->fields;
         list[size_t(h->i >> 1)] = ClassMember{val, attrs};
