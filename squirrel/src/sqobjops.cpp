@@ -232,9 +232,7 @@ bool VM::callSetMeta(const Value &mm, const Value &self, const Value &key, const
 void VM::setOrRaise(Value self, Value key, Value val)
 {
     if (!set(self, key, val)) {
-        // A class takes members only through <- (whose rules see whether it has instances).
-        if (self.type != OT_TABLE && self.type != OT_INSTANCE && self.type != OT_USERDATA)
-            raise("trying to set '%s'", typeName(self.type));
+        if (!assignable(self.type)) raise("trying to set '%s'", typeName(self.type));
         raiseIndex(key);
     }
 }

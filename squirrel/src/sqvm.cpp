@@ -177,6 +177,17 @@ bool VM::getEnv(const Closure *c, Value self, Value key, Value &out)
     return get(self, key, out) || get(rootOf(c), key, out);
 }
 
+// An assignment to a name that is no local: to a slot of `this` as assignment to it does
+// (values that take no slots refuse), else to an existing slot of the root table.
+void VM::setEnv(const Closure *c, Value self, Value key, Value val)
+{
+    if (set(self, key, val)) return;
+    if (!assignable(self.type)) raise("trying to set '%s'", typeName(self.type));
+    Value root = rootOf(c);
+    if (root.type == OT_TABLE && root.t->set(key, val, false)) return;
+    raiseIndex(key);
+}
+
 // ---------- calls ----------
 
 // The line a call event reports: where the body's first line event is (code compiled with
@@ -936,14 +947,9 @@ RunResult VM::run(size_t boundary)
                     }
                 }
                 ci->ip = ip;
-                if (set(R[0], k, R[ins.a])) {
-                    SQ_SYNC();
-                    break;
-                }
+                setEnv(cl, R[0], k, R[ins.a]);
                 SQ_SYNC();
-                Value root = rootOf(cl);
-                if (root.type == OT_TABLE && root.t->set(k, R[ins.a], false)) break;
-                raiseIndex(k);
+                break;
             }
             case OP_NEWSLOTENV:
                 ci->ip = ip;

@@ -130,6 +130,9 @@ struct VM final : GCObject {
     void getOrRaise(Value self, Value key, Value &out);
     bool set(Value self, Value key, Value val, bool rawOnly = false);
     void setOrRaise(Value self, Value key, Value val);
+    // Whether `=` can give a value slots (a missing key then is an index error, not a refusal);
+    // a class takes members only through <-, whose rules see whether it has instances.
+    static bool assignable(SQObjectType t) { return t == OT_TABLE || t == OT_INSTANCE || t == OT_USERDATA; }
     void newSlot(Value self, Value key, Value val, bool isStatic, bool raw = false);
     void classNewSlot(Class *c, Value key, Value val, Value attrs, bool isStatic, bool raw = false);
     Value deleteSlot(Value self, Value key, bool raw = false);
@@ -149,6 +152,7 @@ struct VM final : GCObject {
     Class *newClass(Class *base, Value attrs);
     Value derefEnv(const Value &env) const;
     bool getEnv(const Closure *c, Value self, Value key, Value &out);
+    void setEnv(const Closure *c, Value self, Value key, Value val);
     Value rootOf(const Closure *c) const { return c && c->root.type == OT_TABLE ? c->root : roottable; }
     void maybeCollect()
     {
