@@ -23,6 +23,9 @@ constexpr int32_t kMaxStack = 1 << 25;
 constexpr int32_t kMaxNested = 100;
 constexpr int32_t kMaxCDepth = 300;
 constexpr int32_t kNativeSlack = 32; // slots a native may push without reserving
+// The error handler runs even after a stack overflow, in a little room past the bounds.
+constexpr int32_t kHandlerFrames = 64;
+constexpr int32_t kHandlerStack = 4096;
 } // namespace
 
 VM::VM(SharedState *s) : GCObject(OT_THREAD), ss(s)
@@ -58,10 +61,6 @@ void VM::markChildren(GC &gc)
     gc.mark(debugHook);
     gc.mark(suspendValue);
 }
-
-// The error handler runs even after a stack overflow, in a little room past the bounds.
-constexpr int32_t kHandlerFrames = 64;
-constexpr int32_t kHandlerStack = 4096;
 
 void VM::reserveStackSlow(int32_t needed)
 {
@@ -651,7 +650,7 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
         const Table::Node &nd = c->members->nodes[n];
         SQInteger h = nd.val.i;
         Value v;
-        if (h & 1) v = cont.type == OT_INSTANCE ? cont.ins->values[size_t(h >> 1)] : c->fields[size_t(h >> 1)].val;
+        if (h & 1) v = c->fields[size_t(h >> 1)].val;
         else v = c->methods[size_t(h >> 1)].val;
         r[ins.a + 2] = nd.key;
         r[ins.a + 3] = v;
