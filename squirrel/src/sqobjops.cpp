@@ -422,16 +422,26 @@ void VM::arith(int op, Value a, Value b, Value &out)
         }
     }
     if (op == OP_ADD && (a.type == OT_STRING || b.type == OT_STRING)) {
-        Value sa, sb;
-        toString(a, sa);
-        toString(b, sb);
-        if (int64_t(sa.s->len) + sb.s->len > kMaxStringLen) raise("string too long");
-        if (ss->stepLimit) ss->steps += uint64_t(sa.s->len + sb.s->len) >> 8; // copying is work too
-        std::string r;
-        r.reserve(size_t(sa.s->len) + size_t(sb.s->len));
-        r.append(sa.s->data, size_t(sa.s->len));
-        r.append(sb.s->data, size_t(sb.s->len));
-        out = strValue(ss, r);
+        char ba[64], bb[64];
+        const char *ta, *tb;
+        size_t la, lb;
+        Value ka, kb;
+        // One operand is a string the caller holds, so at most one _tostring runs, before the
+        // other text is taken: no collection frees what is being joined.
+        concatText(a, ba, ta, la, ka);
+        concatText(b, bb, tb, lb, kb);
+        if (int64_t(la) + int64_t(lb) > kMaxStringLen) raise("string too long");
+        if (ss->stepLimit) ss->steps += uint64_t(la + lb) >> 8; // copying is work too
+        char small[256];
+        std::string large;
+        char *r = small;
+        if (la + lb > sizeof small) {
+            large.resize(la + lb);
+            r = &large[0];
+        }
+        std::memcpy(r, ta, la);
+        std::memcpy(r + la, tb, lb);
+        out = strValue(ss, r, SQInteger(la + lb));
         return;
     }
     if (!bitwise) {
@@ -517,25 +527,59 @@ bool VM::compareOp(int op, Value a, Value b)
     }
 }
 
-// Floats print as C's "%g" does, in print, tostring() and concatenation alike.
+// Decimal digits of an integer, without going through printf.
+static size_t intText(SQInteger i, char *buf)
+{
+    char digits[12];
+    size_t n = 0;
+    uint32_t u = i < 0 ? 0u - uint32_t(i) : uint32_t(i);
+    do {
+        digits[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    size_t len = 0;
+    if (i < 0) buf[len++] = '-';
+    while (n) buf[len++] = digits[--n];
+    buf[len] = 0;
+    return len;
+}
+
+// The text of a number or a bool, written into buf; false for other values. Floats print as C's
+// "%g" does, in print, tostring() and concatenation alike.
+static bool scalarText(const Value &v, char (&buf)[64], size_t &len)
+{
+    switch (v.type) {
+    case OT_INTEGER: len = intText(v.i, buf); return true;
+    case OT_FLOAT: len = size_t(std::snprintf(buf, sizeof buf, "%g", double(v.f))); return true;
+    case OT_BOOL:
+        len = v.i ? 4 : 5;
+        std::memcpy(buf, v.i ? "true" : "false", len + 1);
+        return true;
+    default: return false;
+    }
+}
+
 std::string formatFloat(SQFloat f)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", double(f));
-    return buf;
+    size_t len;
+    scalarText(Value::number(f), buf, len);
+    return std::string(buf, len);
 }
 
 void VM::toString(Value v, Value &out)
 {
     char buf[64];
-    switch (v.type) {
-    case OT_STRING: out = v; return;
-    case OT_INTEGER: std::snprintf(buf, sizeof buf, "%d", v.i); break;
-    case OT_FLOAT: out = strValue(ss, formatFloat(v.f).c_str()); return;
-    case OT_BOOL: out = strValue(ss, v.i ? "true" : "false"); return;
-    case OT_TABLE:
-    case OT_INSTANCE:
-    case OT_USERDATA: {
+    size_t len;
+    if (v.type == OT_STRING) {
+        out = v;
+        return;
+    }
+    if (scalarText(v, buf, len)) {
+        out = strValue(ss, buf, SQInteger(len));
+        return;
+    }
+    if (v.type == OT_TABLE || v.type == OT_INSTANCE || v.type == OT_USERDATA) {
         // A _tostring that gives anything but a string leaves the default text.
         Value mm;
         if (getMeta(v, MT_TOSTRING, mm)) {
@@ -546,10 +590,24 @@ void VM::toString(Value v, Value &out)
             }
         }
     }
-        /* fallthrough */
-    default: std::snprintf(buf, sizeof buf, "(%s : 0x%p)", typeName(v.type), v.up); break;
-    }
+    std::snprintf(buf, sizeof buf, "(%s : 0x%p)", typeName(v.type), v.up);
     out = strValue(ss, buf);
+}
+
+// The text a value brings to a concatenation: a string's own bytes, a number's or bool's written
+// into buf (no string is made for them), anything else's through toString, kept in `keep`.
+void VM::concatText(const Value &v, char (&buf)[64], const char *&text, size_t &len, Value &keep)
+{
+    if (v.type == OT_STRING) {
+        keep = v;
+    } else if (scalarText(v, buf, len)) {
+        text = buf;
+        return;
+    } else {
+        toString(v, keep);
+    }
+    text = keep.s->data;
+    len = size_t(keep.s->len);
 }
 
 std::string VM::toStdString(Value v)

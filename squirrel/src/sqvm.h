@@ -142,6 +142,7 @@ struct VM final : GCObject {
     bool compareOp(int op, Value a, Value b);
     static bool equals(const Value &a, const Value &b);
     void toString(Value v, Value &out);
+    void concatText(const Value &v, char (&buf)[64], const char *&text, size_t &len, Value &keep);
     std::string toStdString(Value v);
     Value typeOf(Value v);
     void cloneValue(Value v, Value &out);
