@@ -14,8 +14,9 @@ SQInteger fn_call(HSQUIRRELVM v)
     int32_t n = nargs(vm);
     if (n < 2) vm->raise("wrong number of parameters");
     Value out;
-    // this = argument 2, the arguments follow it: the frame from index 2 on is the call.
-    if (!vm->call(arg(vm, 1), vm->stackbase + 1, n - 1, out, false)) vm->rethrow();
+    // this = argument 2, the arguments follow it: the frame from index 2 on is the call. An
+    // error leaving it is reported to the error handler (pcall does not report).
+    if (!vm->call(arg(vm, 1), vm->stackbase + 1, n - 1, out, true)) vm->rethrow();
     return ret(vm, out);
 }
 
@@ -39,7 +40,7 @@ SQInteger fn_acall_impl(HSQUIRRELVM v, bool raise)
     vm->ensure(int32_t(items.size()) + 1);
     for (const Value &x : items) vm->push(x);
     Value out;
-    bool ok = vm->call(arg(vm, 1), base, int32_t(items.size()), out, false);
+    bool ok = vm->call(arg(vm, 1), base, int32_t(items.size()), out, raise);
     vm->top = base;
     if (!ok) {
         if (raise) vm->rethrow();

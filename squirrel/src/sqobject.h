@@ -86,7 +86,8 @@ inline bool isFalse(const Value &v)
     }
 }
 
-// Same object or same scalar (1 and 1.0 are different keys).
+// Same object or same scalar (1 and 1.0 are different keys); floats by their bits, so a NaN
+// is a key like any other and 0.0 and -0.0 are two.
 inline bool rawEqual(const Value &a, const Value &b)
 {
     if (a.type != b.type) return false;
@@ -94,7 +95,7 @@ inline bool rawEqual(const Value &a, const Value &b)
     case OT_NULL: return true;
     case OT_INTEGER:
     case OT_BOOL: return a.i == b.i;
-    case OT_FLOAT: return a.f == b.f;
+    case OT_FLOAT: return std::memcmp(&a.f, &b.f, sizeof a.f) == 0;
     case OT_USERPOINTER: return a.up == b.up;
     default: return a.gc == b.gc;
     }
@@ -235,8 +236,8 @@ struct Outer final : GCObject {
     Value *valptr;
     Value closed;
     Outer *nextOpen = nullptr;
-    // While open: the slot it refers to, on the owner thread's stack or, while the generator that
-    // owns it is suspended, in that generator's saved frame. The owner stays alive as long as this.
+    // While open: the slot it refers to, on the owner thread's stack. The owner stays alive as
+    // long as this.
     int32_t stackIdx = -1;
     GCObject *owner = nullptr;
     Outer() : GCObject(OT_OUTER), valptr(&closed) {}
@@ -333,7 +334,6 @@ struct Generator final : GCObject {
     Closure *closure;
     std::vector<Value> saved;
     std::vector<Trap> traps;
-    std::vector<Outer *> outers; // open outers parked in `saved` while suspended, highest slot first
     int32_t pc = 0;
     GeneratorState state = GEN_SUSPENDED;
     explicit Generator(Closure *c) : GCObject(OT_GENERATOR), closure(c) {}
@@ -360,6 +360,7 @@ struct SharedState {
     size_t memLimit = 0;
 
     VM *mainVM = nullptr;
+    int32_t cDepth = 0; // runs of the interpreter loop nested on the C stack, all threads together
     Value rootTable;
     Value registry;
     Value constTable;

@@ -324,7 +324,6 @@ void Generator::markChildren(GC &gc)
 {
     gc.markObject(closure);
     for (const Value &v : saved) gc.mark(v);
-    for (Outer *o : outers) gc.markObject(o);
 }
 
 Table *newTable(SharedState *ss, uint32_t capacity)

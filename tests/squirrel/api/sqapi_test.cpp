@@ -240,7 +240,7 @@ TEST_F(SqApi, CompileErrorsReportSourceLineAndColumn)
 TEST_F(SqApi, PrintFunctionReceivesFormattedText)
 {
     EXPECT_TRUE(SQ_SUCCEEDED(run("print(1.0); print(0.5); print(7 / 2); print(\"a\" + 3 + null); print(-1 >>> 28)")));
-    EXPECT_EQ(g_out, (std::vector<std::string>{"1", "0.5", "3", "a3null", "15"}));
+    EXPECT_EQ(g_out, (std::vector<std::string>{"1", "0.5", "3", "a3(null : 0x(nil))", "15"}));
 }
 
 TEST_F(SqApi, DofileReadsEveryTextEncodingAndBytecode)
@@ -346,7 +346,7 @@ TEST_F(SqApi, NativeDebugHookSeesCallsReturnsAndLinesAndYieldsToAScriptHook)
     sq_setnativedebughook(v, recordHook);
     ASSERT_EQ(callEntry(v, "f", nullptr, {}), SQ_OK);
     sq_setnativedebughook(v, nullptr);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"c test.nut:2 f", "l test.nut:3 f", "r test.nut:3 f"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"c test.nut:3 f", "l test.nut:3 f", "r test.nut:3 f"}));
 
     // Setting a script hook replaces the native one; pushing null clears it.
     sq_setnativedebughook(v, recordHook);

@@ -1,5 +1,6 @@
-// The debug hook: calls and returns of script functions always, one line event per new source
-// line only in code compiled with debug info; the hook's own code is not reported; null clears it.
+// The debug hook: calls and returns of script functions always (a call at the body's first line
+// event where there is one), one line event per new source line only in code compiled with debug
+// info; the hook's own code is not reported; null clears it.
 function p(v) { print(v + "\n"); }
 local events = []
 function hook(type, source, line, name) { events.append(type.tochar() + " " + source + ":" + line + " " + name) }
@@ -19,7 +20,7 @@ foreach (e in events) p(e)
 // expect: c traced.nut:1 main
 // expect: l traced.nut:1 main
 // expect: l traced.nut:5 main
-// expect: c traced.nut:1 add
+// expect: c traced.nut:2 add
 // expect: l traced.nut:2 add
 // expect: l traced.nut:3 add
 // expect: r traced.nut:3 add
