@@ -4,6 +4,7 @@
 
 #include "sqlexer.h"
 #include "sqopcodes.h"
+#include "sqstacklimit.h"
 #include "sqvm.h"
 
 #include <unordered_map>
@@ -12,8 +13,10 @@ namespace cartrex {
 namespace sq {
 namespace {
 
-constexpr int kMaxRegs = 250;
-constexpr int kMaxDepth = 200; // nesting of expressions and statements
+constexpr int kMaxRegs = 256; // registers 0..255, what an operand byte holds
+// C stack kept free when nesting stops the compiler: room for the error path and for one more
+// level of descent, which under the sanitizers takes several times what it takes otherwise.
+constexpr size_t kStackReserve = 256 * 1024;
 
 enum EK { EK_VOID, EK_NULL, EK_TRUE, EK_FALSE, EK_INT, EK_FLOAT, EK_K, EK_REG, EK_LOCAL, EK_OUTER,
           EK_FIELD, EK_FIELDK, EK_ENV, EK_CMP, EK_POSTINC, EK_BASE };
@@ -27,6 +30,8 @@ struct ExpDesc {
     SQInteger ival = 0;
     SQFloat fval = 0;
     bool isBase = false; // object came from `base`: calls pass the current this
+    int postOuter = -1;  // EK_REG: the old value of outer[postOuter] after `outer++`
+    bool tempTarget = false; // EK_REG/EK_CMP: an operator's result that `=` may overwrite
     static ExpDesc make(EK k, int r = -1) { ExpDesc e; e.k = k; e.r = r; return e; }
 };
 
@@ -55,7 +60,12 @@ struct FuncState {
     std::vector<Loop *> loops;
     std::unordered_map<String *, int> strK;
     int lastProducer = -1;
-    int hookLine = -1; // line of the last OP_LINE emitted
+    // Source lines: every statement marks the line it starts on, and the code compiled after it
+    // carries that line until the next mark (a whole statement reports one line).
+    int curLine = 0;
+    int lastMarked = -1;  // the line of the last mark
+    bool marked = false;  // the function has a mark: its first one is its first line
+    int blockLineAt = -1; // the OP_LINE of a '{' that its first statement may take over
     int nactive() const { return int(actives.size()); }
 };
 
@@ -77,8 +87,8 @@ public:
         addLocal(newString(ss_, "this"));
         addLocal(newString(ss_, "vargv"));
         next();
-        while (tok() != TK_EOF) parseStatement();
-        finishFunction(main);
+        while (tok() != TK_EOF) listedStatement();
+        finishFunction(main, lex_.errLine, false);
         return main.p;
     }
 
@@ -87,17 +97,17 @@ private:
     Lexer lex_;
     String *source_;
     FuncState *fs_ = nullptr;
-    int depth_ = 0;
-    int lastLine_ = 1;
+    StackLimit stack_{kStackReserve};
+    int prevTok_ = TK_EOF; // the token before the current one
 
     // ---------- tokens ----------
     int tok() const { return lex_.token; }
     void next()
     {
-        lastLine_ = lex_.line;
+        prevTok_ = lex_.token;
         lex_.next();
     }
-    [[noreturn]] void error(const std::string &msg) { throw CompileFailure{msg, lex_.line, lex_.column}; }
+    [[noreturn]] void error(const std::string &msg) { throw CompileFailure{msg, lex_.errLine, lex_.errColumn}; }
     void expect(int t)
     {
         if (tok() != t) {
@@ -113,7 +123,7 @@ private:
         next();
         return s;
     }
-    bool newlineBefore() const { return lex_.line > lex_.prevLine; }
+    bool newlineBefore() const { return lex_.newlineBefore; }
     void endOfStatement()
     {
         if (tok() == ';') {
@@ -123,21 +133,22 @@ private:
         if (tok() == '}' || tok() == TK_EOF || newlineBefore()) return;
         error("end of statement expected (; or lf)");
     }
+    // Every level of the descent checks that the C stack still has room for it.
     struct DepthGuard {
-        Compiler &c;
-        explicit DepthGuard(Compiler &cc) : c(cc)
+        explicit DepthGuard(Compiler &c)
         {
-            if (++c.depth_ > kMaxDepth) c.error("expression too complex: nesting too deep");
+            if (c.stack_.reached()) c.error("expression too complex: nesting too deep");
         }
-        ~DepthGuard() { --c.depth_; }
     };
+
+    [[noreturn]] void tooManyLocals() { error("internal compiler error: too many locals"); }
 
     // ---------- code emission ----------
     int pc() const { return int(fs_->p->code.size()); }
     int emit(int op, int a = 0, int b = 0, int c = 0, int32_t arg = 0)
     {
         fs_->p->code.push_back(Instr{uint8_t(op), uint8_t(a), uint8_t(b), uint8_t(c), arg});
-        fs_->p->lines.push_back(lastLine_);
+        fs_->p->lines.push_back(fs_->curLine);
         return pc() - 1;
     }
     int emitProducer(int op, int a, int b = 0, int c = 0, int32_t arg = 0)
@@ -180,7 +191,7 @@ private:
     int allocReg()
     {
         int r = fs_->freeReg++;
-        if (fs_->freeReg > kMaxRegs) error("too many locals or temporaries");
+        if (fs_->freeReg > kMaxRegs) tooManyLocals();
         if (fs_->freeReg > fs_->maxReg) fs_->maxReg = fs_->freeReg;
         return r;
     }
@@ -244,7 +255,7 @@ private:
             if (e.r2 < 0) {
                 int k = fs_->freeReg > to + 1 ? fs_->freeReg : to + 1;
                 if (k + 1 > fs_->maxReg) fs_->maxReg = k + 1;
-                if (k >= kMaxRegs) error("too many locals or temporaries");
+                if (k >= kMaxRegs) tooManyLocals();
                 emit(OP_LOADINT, k, 0, 0, int32_t(e.ival));
                 emitProducer(e.op, to, e.r, k);
             } else {
@@ -314,7 +325,7 @@ private:
         int r = fs_->nactive();
         if (fs_->freeReg < r + 1) {
             fs_->freeReg = r + 1;
-            if (fs_->freeReg > kMaxRegs) error("too many locals");
+            if (fs_->freeReg > kMaxRegs) tooManyLocals();
             if (fs_->freeReg > fs_->maxReg) fs_->maxReg = fs_->freeReg;
         }
         fs_->actives.push_back(LocalVar{name, r, uint32_t(pc()), false});
@@ -365,7 +376,16 @@ private:
             return e;
         }
         if (ss_->constTable.type == OT_TABLE) {
-            if (Value *cv = ss_->constTable.t->findStr(name)) return constantExp(*cv);
+            if (Value *cv = ss_->constTable.t->findStr(name)) {
+                if (cv->type != OT_TABLE) return constantExp(*cv);
+                // an enum is only ever named with one of its members
+                expect('.');
+                String *member = expectIdentifier();
+                Value *mv = cv->t->findStr(member);
+                if (!mv) error("invalid constant [" + std::string(name->data, size_t(name->len)) + "." +
+                               std::string(member->data, size_t(member->len)) + "]");
+                return constantExp(*mv);
+            }
         }
         ExpDesc e = ExpDesc::make(EK_ENV);
         e.idx = stringK(name);
@@ -388,19 +408,21 @@ private:
     void parseStatement()
     {
         DepthGuard g(*this);
-        if (ss_->debugInfo && tok() != '{' && tok() != ';' && lex_.line != fs_->hookLine) {
-            fs_->hookLine = lex_.line;
-            emit(OP_LINE, 0, 0, 0, lex_.line);
-        }
+        markLine(lex_.errLine);
         switch (tok()) {
         case ';': next(); break;
         case '{': {
+            // The block's line mark gives way to that of its first statement, when no code
+            // comes between them.
+            if (ss_->debugInfo && pc() > 0 && fs_->p->code.back().op == OP_LINE &&
+                fs_->p->code.back().arg == fs_->lastMarked)
+                fs_->blockLineAt = pc() - 1;
             next();
             int save = fs_->nactive();
             while (tok() != '}') {
-                if (tok() == TK_EOF) expect('}');
-                parseStatement();
+                listedStatement();
             }
+            fs_->blockLineAt = -1;
             next();
             closeScope(save);
             break;
@@ -411,24 +433,20 @@ private:
         case TK_FOR: parseFor(); break;
         case TK_FOREACH: parseForeach(); break;
         case TK_SWITCH: parseSwitch(); break;
-        case TK_LOCAL: parseLocal(); break;
+        case TK_LOCAL: parseLocalList(); break;
         case TK_RETURN:
         case TK_YIELD: {
             bool isYield = tok() == TK_YIELD;
             next();
             if (isYield) fs_->p->generator = true;
             if (tok() != ';' && tok() != '}' && tok() != TK_EOF && !newlineBefore()) {
-                ExpDesc e = parseExpression();
-                bool isCall = !isYield && e.k == EK_REG && fs_->lastProducer == pc() - 1 &&
-                              fs_->p->code.back().op == OP_CALL && fs_->trapDepth == 0;
-                int r = toAnyReg(e);
-                if (isCall) fs_->p->code.back().op = OP_TAILCALL;
-                emit(isYield ? OP_YIELD : OP_RETURN, r, 1);
+                ExpDesc e = parseCommaExpression();
+                if (isYield) emit(OP_YIELD, toAnyReg(e), 1);
+                else emitReturn(e);
             } else {
                 emit(isYield ? OP_YIELD : OP_RETURN, 0, 0);
             }
             label();
-            endOfStatement();
             break;
         }
         case TK_BREAK:
@@ -440,32 +458,95 @@ private:
         case TK_TRY: parseTry(); break;
         case TK_THROW: {
             next();
-            ExpDesc e = parseExpression();
+            ExpDesc e = parseCommaExpression();
             emit(OP_THROW, toAnyReg(e));
-            endOfStatement();
             break;
         }
         default: {
-            ExpDesc e = parseExpression();
+            ExpDesc e = parseCommaExpression();
             discard(e);
-            endOfStatement();
             break;
         }
         }
         fs_->freeReg = fs_->nactive();
     }
 
-    void scopedStatement()
+    // Returns e's value; a call that is the last thing computed becomes a tail call.
+    void emitReturn(ExpDesc &e)
+    {
+        bool isCall = e.k == EK_REG && fs_->lastProducer == pc() - 1 && fs_->p->code.back().op == OP_CALL &&
+                      fs_->trapDepth == 0;
+        int r = toAnyReg(e);
+        if (isCall) fs_->p->code.back().op = OP_TAILCALL;
+        emit(OP_RETURN, r, 1);
+    }
+
+    // Marks a source line (see FuncState::curLine). Code compiled with debug info also gets an
+    // OP_LINE for the debug hook; `force` marks the line again even if it is the current one.
+    void markLine(int line, bool force = false)
+    {
+        FuncState &f = *fs_;
+        int takeOver = f.blockLineAt;
+        f.blockLineAt = -1;
+        if (line == f.lastMarked && !force) return;
+        f.curLine = line;
+        f.lastMarked = line;
+        if (!f.marked) {
+            f.marked = true;
+            f.p->firstLine = line;
+        }
+        if (!ss_->debugInfo) return;
+        if (!force && takeOver >= 0 && takeOver == pc() - 1) {
+            f.p->code[size_t(takeOver)].arg = line;
+            f.p->lines[size_t(takeOver)] = line;
+            if (takeOver == 0) f.p->firstLine = line;
+        } else {
+            emit(OP_LINE, 0, 0, 0, line);
+        }
+    }
+    // The line a function's closing return is reported on: where its last token ended, unless
+    // nothing but comments came after it on the current token's line.
+    int endLine() const { return newlineBefore() ? lex_.prevLine : lex_.errLine; }
+
+    // Only a statement in a list, or the body of an if or else, has to end with ';', a line
+    // break or a '}'; the bodies of loops and try/catch run on into what follows
+    // (`do x++ while (c)`). One that ends in '}' or ';' needs no more. In a list, a ';' after
+    // any statement ends it rather than making an empty statement of its own.
+    void listedStatement()
+    {
+        parseStatement();
+        if (tok() == ';' || (prevTok_ != '}' && prevTok_ != ';')) endOfStatement();
+    }
+    void bodyStatement()
+    {
+        parseStatement();
+        if (prevTok_ != '}' && prevTok_ != ';') endOfStatement();
+    }
+
+    void scopedStatement(bool ifBody = false)
     {
         int save = fs_->nactive();
-        parseStatement();
+        if (ifBody) bodyStatement();
+        else parseStatement();
         closeScope(save);
+    }
+
+    // An expression whose comma-separated parts run in order; the last one is its value.
+    ExpDesc parseCommaExpression()
+    {
+        ExpDesc e = parseExpression();
+        while (tok() == ',') {
+            next();
+            discard(e);
+            e = parseExpression();
+        }
+        return e;
     }
 
     ExpDesc parenCondition()
     {
         expect('(');
-        ExpDesc e = parseExpression();
+        ExpDesc e = parseCommaExpression();
         expect(')');
         return e;
     }
@@ -475,12 +556,12 @@ private:
         next();
         ExpDesc c = parenCondition();
         int jf = jumpIfFalse(c);
-        scopedStatement();
+        scopedStatement(true);
         if (tok() == TK_ELSE) {
             next();
             int jend = emitJump();
             patchHere(jf);
-            scopedStatement();
+            scopedStatement(true);
             patchHere(jend);
         } else {
             patchHere(jf);
@@ -577,7 +658,6 @@ private:
         }
         expect(')');
         std::vector<Instr> incCode(fs_->p->code.begin() + incStart, fs_->p->code.end());
-        std::vector<int32_t> incLines(fs_->p->lines.begin() + incStart, fs_->p->lines.end());
         fs_->p->code.resize(size_t(incStart));
         fs_->p->lines.resize(size_t(incStart));
         label();
@@ -586,7 +666,7 @@ private:
         scopedStatement();
         int contAt = pc();
         fs_->p->code.insert(fs_->p->code.end(), incCode.begin(), incCode.end());
-        fs_->p->lines.insert(fs_->p->lines.end(), incLines.begin(), incLines.end());
+        fs_->p->lines.insert(fs_->p->lines.end(), incCode.size(), fs_->curLine); // after the body, on its line
         patchTo(emitJump(), condAt);
         if (jf >= 0) patchHere(jf);
         endLoop(l, contAt, pc());
@@ -657,8 +737,7 @@ private:
             hadCase = true;
             int caseScope = fs_->nactive();
             while (tok() != TK_CASE && tok() != TK_DEFAULT && tok() != '}') {
-                if (tok() == TK_EOF) expect('}');
-                parseStatement();
+                listedStatement();
             }
             closeScope(caseScope);
         }
@@ -671,9 +750,8 @@ private:
             nextTest = -1;
             patchHere(fallThrough);
             int caseScope = fs_->nactive();
-            while (tok() != '}') {
-                if (tok() == TK_EOF) expect('}');
-                parseStatement();
+            while (tok() != '}' && tok() != TK_CASE && tok() != TK_DEFAULT) {
+                listedStatement();
             }
             closeScope(caseScope);
         }
@@ -686,7 +764,6 @@ private:
     void parseBreakContinue()
     {
         bool isBreak = tok() == TK_BREAK;
-        next();
         Loop *target = nullptr;
         for (auto it = fs_->loops.rbegin(); it != fs_->loops.rend(); ++it) {
             if (isBreak || !(*it)->isSwitch) {
@@ -695,11 +772,11 @@ private:
             }
         }
         if (!target) error(isBreak ? "'break' has to be in a loop block" : "'continue' has to be in a loop block");
+        next();
         if (fs_->trapDepth > target->trapDepth) emit(OP_POPTRAP, 0, fs_->trapDepth - target->trapDepth);
         if (fs_->nactive() > target->nactive) emit(OP_CLOSE, target->nactive);
         int j = emitJump();
         (isBreak ? target->breaks : target->continues).push_back(j);
-        endOfStatement();
     }
 
     void parseLocalList()
@@ -707,9 +784,10 @@ private:
         next(); // local
         if (tok() == TK_FUNCTION) {
             next();
+            // the name is declared after the function: its body does not see it
             String *name = expectIdentifier();
-            int r = addLocal(name);
-            compileFunctionInto(name, r, false);
+            compileFunctionInto(name, fs_->nactive(), false);
+            addLocal(name);
             return;
         }
         for (;;) {
@@ -732,16 +810,6 @@ private:
         }
     }
 
-    void parseLocal()
-    {
-        bool wasFunction = false;
-        {
-            Lexer peek = lex_;
-            wasFunction = peek.next() == TK_FUNCTION;
-        }
-        parseLocalList();
-        if (!wasFunction) endOfStatement();
-    }
 
     void parseTry()
     {
@@ -770,7 +838,7 @@ private:
         next();
         String *name = expectIdentifier();
         ExpDesc target = resolveEnvName(name);
-        while (tok() == TK_DOUBLECOLON || tok() == '.') {
+        while (tok() == TK_DOUBLECOLON) {
             next();
             String *member = expectIdentifier();
             int obj = toAnyReg(target);
@@ -811,15 +879,12 @@ private:
     void parseClassStatement()
     {
         next();
-        String *name = expectIdentifier();
-        ExpDesc target = resolveEnvName(name);
-        while (tok() == '.' || tok() == TK_DOUBLECOLON) {
-            next();
-            String *member = expectIdentifier();
-            int obj = toAnyReg(target);
-            target = ExpDesc::make(EK_FIELDK, obj);
-            target.idx = stringK(member);
-        }
+        // The name is an expression naming a slot: a global, a field, `::name`.
+        ExpDesc target = parsePostfix(parsePrimary());
+        if (target.k == EK_LOCAL || target.k == EK_OUTER)
+            error("cannot create a class in a local with the syntax(class <local>)");
+        if (target.k != EK_ENV && ((target.k != EK_FIELD && target.k != EK_FIELDK) || target.isBase))
+            error("invalid class name");
         int v = allocReg();
         parseClassBody(v);
         ExpDesc val = ExpDesc::make(EK_REG, v);
@@ -874,14 +939,13 @@ private:
         String *name = expectIdentifier();
         Table *t = newTable(ss_);
         expect('{');
-        SQInteger nextVal = 0;
+        SQInteger nextVal = 0; // counts only the members without a value of their own
         while (tok() != '}') {
             String *k = expectIdentifier();
             Value v;
             if (tok() == '=') {
                 next();
                 v = parseConstValue();
-                if (v.type == OT_INTEGER) nextVal = v.i + 1;
             } else {
                 v = Value::integer(nextVal++);
             }
@@ -893,10 +957,18 @@ private:
     }
 
     // ---------- functions ----------
-    void finishFunction(FuncState &f)
+    void finishFunction(FuncState &f, int line, bool lambda)
     {
         FuncState *saved = fs_;
         fs_ = &f;
+        if (lambda) {
+            // A lambda's body is one expression: all of it reports the line it ends on.
+            f.curLine = line;
+            f.p->firstLine = line;
+            for (int32_t &l : f.p->lines) l = line;
+        } else {
+            markLine(line, true);
+        }
         closeScope(0);
         emit(OP_RETURN, 0, 0);
         f.p->stackSize = f.maxReg + 2;
@@ -916,7 +988,6 @@ private:
         child.p = track(ss_, new FuncProto());
         child.p->source = source_;
         child.p->name = name;
-        child.p->firstLine = lex_.line;
         int defaultsStart = fs_->freeReg;
         if (defaultsStart <= to) defaultsStart = to + 1;
         fs_->freeReg = defaultsStart;
@@ -927,6 +998,7 @@ private:
         int ndefaults = 0;
         while (tok() != ')') {
             if (tok() == TK_VARPARAMS) {
+                if (ndefaults > 0) error("function with default parameters cannot have variable number of parameters");
                 next();
                 child.p->varargs = true;
                 if (tok() != ')') error("expected ')'");
@@ -957,12 +1029,11 @@ private:
         child.p->ndefaults = ndefaults;
         if (lambda) {
             ExpDesc e = parseExpression();
-            int r = toAnyReg(e);
-            emit(OP_RETURN, r, 1);
+            emitReturn(e);
         } else {
             parseStatement();
         }
-        finishFunction(child);
+        finishFunction(child, endLine(), lambda);
         fs_ = parent;
         parent->p->functions.push_back(child.p);
         emitProducer(OP_CLOSURE, to, defaultsStart, 0, int32_t(parent->p->functions.size() - 1));
@@ -973,12 +1044,19 @@ private:
     {
         if (fs_->freeReg > r) r = fs_->freeReg;
         fs_->freeReg = r + 1;
-        if (fs_->freeReg > kMaxRegs) error("too many locals or temporaries");
+        if (fs_->freeReg > kMaxRegs) tooManyLocals();
         if (fs_->freeReg > fs_->maxReg) fs_->maxReg = fs_->freeReg;
         return r;
     }
 
     // ---------- classes and tables ----------
+    // A class's base and attribute operands use 0xFF for "none", so register 255 cannot be one.
+    int classOperand(int r)
+    {
+        if (r == 0xFF) tooManyLocals();
+        return r;
+    }
+
     void parseClassBody(int to)
     {
         int baseReg = 0xFF;
@@ -986,12 +1064,12 @@ private:
         int save = fs_->freeReg;
         if (tok() == TK_EXTENDS) {
             next();
-            ExpDesc b = parseUnaryPostfixOnly();
-            baseReg = toNextReg(b);
+            ExpDesc b = parseExpression();
+            baseReg = classOperand(toNextReg(b));
         }
         if (tok() == TK_ATTR_OPEN) {
             next();
-            attrReg = allocReg();
+            attrReg = classOperand(allocReg());
             parseTableBody(attrReg, TK_ATTR_CLOSE);
         }
         emit(OP_CLASS, to, baseReg, attrReg);
@@ -1002,7 +1080,7 @@ private:
             int mattr = 0xFF;
             if (tok() == TK_ATTR_OPEN) {
                 next();
-                mattr = allocReg();
+                mattr = classOperand(allocReg());
                 parseTableBody(mattr, TK_ATTR_CLOSE);
             }
             bool isStatic = false;
@@ -1014,7 +1092,7 @@ private:
             int v;
             if (tok() == TK_FUNCTION) {
                 next();
-                v = memberFunction(k, expectIdentifier());
+                v = memberFunction(k, memberName());
             } else if (tok() == TK_CONSTRUCTOR) {
                 next();
                 v = memberFunction(k, ss_->constructorName);
@@ -1025,7 +1103,7 @@ private:
             }
             emit(OP_NEWSLOTA, to, k, v, mattr | (isStatic ? 0x100 : 0));
             fs_->freeReg = memberSave;
-            if (tok() == ';' || tok() == ',') next();
+            if (tok() == ';') next(); // members are not separated by commas
         }
         next();
     }
@@ -1059,32 +1137,25 @@ private:
     {
         emit(OP_NEWTABLE, t);
         while (tok() != close) {
-            if (tok() == TK_EOF) expect(close);
             int save = fs_->freeReg;
             int k = allocReg();
             int v;
             if (tok() == TK_FUNCTION) {
                 next();
-                v = memberFunction(k, expectIdentifier());
+                v = memberFunction(k, memberName());
+            } else if (tok() == TK_CONSTRUCTOR) {
+                next();
+                v = memberFunction(k, ss_->constructorName);
             } else if (tok() == '[') {
                 computedKey(k);
                 v = memberValue('=');
-            } else if (tok() == TK_STRING && close == '}') {
+            } else if (tok() == TK_STRING) {
                 String *name = newString(ss_, lex_.str.data(), SQInteger(lex_.str.size()));
                 next();
                 loadName(k, name);
                 v = memberValue(':');
             } else {
-                String *name = nullptr;
-                if (tok() == TK_IDENTIFIER) {
-                    name = expectIdentifier();
-                } else if (tok() == TK_CONSTRUCTOR) {
-                    name = ss_->constructorName;
-                    next();
-                } else {
-                    error("expected 'IDENTIFIER'");
-                }
-                loadName(k, name);
+                loadName(k, expectIdentifier());
                 v = memberValue('=');
             }
             emit(OP_NEWSLOT, t, k, v);
@@ -1099,6 +1170,7 @@ private:
     ExpDesc parseExpression()
     {
         DepthGuard g(*this);
+        int base = fs_->freeReg;
         ExpDesc e = parseTernary();
         int op = tok();
         switch (op) {
@@ -1111,40 +1183,49 @@ private:
         case TK_MODEQ: break;
         default: return e;
         }
-        if (e.k != EK_LOCAL && e.k != EK_OUTER && e.k != EK_FIELD && e.k != EK_FIELDK && e.k != EK_ENV)
-            error("can't assign expression");
-        if (e.k == EK_LOCAL && e.r == 0) error("cannot assign 'this'");
+        if (e.k == EK_BASE) error("'base' cannot be modified");
+        // `local++ = v` stores v in the copy of the old value; `outer++ = v` stores it in the outer.
+        if (e.k == EK_REG && e.postOuter >= 0) {
+            e.k = EK_OUTER;
+            e.idx = e.postOuter;
+        }
+        bool intoTemp = e.tempTarget && (op == '=' || op == TK_NEWSLOT);
+        bool assignable = e.k == EK_LOCAL || e.k == EK_OUTER || e.k == EK_ENV || intoTemp ||
+                          ((e.k == EK_FIELD || e.k == EK_FIELDK) && !e.isBase) ||
+                          (e.k == EK_POSTINC && (op == '=' || op == TK_NEWSLOT));
+        if (!assignable) error("can't assign expression");
         next();
         if (op == TK_NEWSLOT) {
-            if (e.k == EK_LOCAL || e.k == EK_OUTER) error("can't 'create' a local slot");
             ExpDesc rhs = parseExpression();
+            if (e.k == EK_LOCAL || e.k == EK_OUTER || e.k == EK_POSTINC || intoTemp)
+                error("can't 'create' a local slot");
             int v = toAnyReg(rhs);
             emitNewSlot(e, rhs);
-            return ExpDesc::make(EK_REG, v);
+            return settle(base, v);
+        }
+        if (intoTemp) {
+            int t = toNextReg(e);
+            ExpDesc rhs = parseExpression();
+            toReg(rhs, t);
+            return ExpDesc::make(EK_REG, t);
+        }
+        if (e.k == EK_POSTINC) {
+            int t = allocReg();
+            emit(OP_MOVE, t, e.r);
+            emit(OP_ADDI, e.r, e.r, 0, int32_t(e.ival));
+            label();
+            ExpDesc rhs = parseExpression();
+            toReg(rhs, t);
+            return ExpDesc::make(EK_REG, t);
         }
         if (op == '=') {
             ExpDesc rhs = parseExpression();
             switch (e.k) {
             case EK_LOCAL: toReg(rhs, e.r); return ExpDesc::make(EK_LOCAL, e.r);
-            case EK_OUTER: {
-                int v = toAnyReg(rhs);
-                emit(OP_SETOUTER, v, 0, 0, e.idx);
-                return ExpDesc::make(EK_REG, v);
-            }
-            case EK_FIELD: {
-                int v = toAnyReg(rhs);
-                emit(OP_SET, e.r, e.r2, v);
-                return ExpDesc::make(EK_REG, v);
-            }
-            case EK_FIELDK: {
-                int v = toAnyReg(rhs);
-                emit(OP_SETK, e.r, v, 0, e.idx);
-                return ExpDesc::make(EK_REG, v);
-            }
             default: {
                 int v = toAnyReg(rhs);
-                emit(OP_SETENV, v, 0, 0, e.idx);
-                return ExpDesc::make(EK_REG, v);
+                storeTo(e, v);
+                return settle(base, v);
             }
             }
         }
@@ -1155,16 +1236,32 @@ private:
             emitArith(aop, e.r, e.r, rhs);
             return ExpDesc::make(EK_LOCAL, e.r);
         }
+        // The right side runs first; the target is read after it (`t.x *= (t.x -= 1)` uses the
+        // new t.x).
+        ExpDesc rhs = parseExpression();
+        if (rhs.k != EK_INT && rhs.k != EK_LOCAL) toNextReg(rhs);
         int t = allocReg();
         ExpDesc cur = e;
         if (cur.k == EK_FIELD) emit(OP_GET, t, cur.r, cur.r2);
         else if (cur.k == EK_FIELDK) emit(OP_GETK, t, cur.r, 0, cur.idx);
         else if (cur.k == EK_OUTER) emit(OP_GETOUTER, t, 0, 0, cur.idx);
         else emit(OP_GETENV, t, 0, 0, cur.idx);
-        ExpDesc rhs = parseExpression();
         emitArith(aop, t, t, rhs);
         storeTo(e, t);
-        return ExpDesc::make(EK_REG, t);
+        return settle(base, t);
+    }
+
+    // The value of an assignment, in register v: the target's temporaries (from `base` up) are
+    // done with, so the value moves down to `base` to end where any expression's value ends.
+    ExpDesc settle(int base, int v)
+    {
+        if (base < fs_->nactive()) base = fs_->nactive();
+        fs_->freeReg = base;
+        if (!isTemp(v)) return ExpDesc::make(EK_REG, v);
+        int r = allocReg();
+        if (r != v) emit(OP_MOVE, r, v);
+        label();
+        return ExpDesc::make(EK_REG, r);
     }
 
     // dst = left <op> rhs, using the immediate form for integer constants where possible.
@@ -1217,8 +1314,7 @@ private:
     {
         switch (t) {
         case TK_OR: return 1;
-        case TK_AND:
-        case TK_IN: return 2;
+        case TK_AND: return 2;
         case '|': return 3;
         case '^': return 4;
         case '&': return 5;
@@ -1229,6 +1325,7 @@ private:
         case '>':
         case TK_LE:
         case TK_GE:
+        case TK_IN:
         case TK_INSTANCEOF: return 7;
         case TK_SHL:
         case TK_SHR:
@@ -1271,6 +1368,14 @@ private:
     {
         DepthGuard g(*this);
         ExpDesc left = parseUnary();
+        // What an operator computes from a local on its left lands in a temporary that `=` may
+        // overwrite (`a + b = 5` is 5); from anything else it is no place to assign to.
+        bool leftLocal = left.k == EK_LOCAL || left.k == EK_POSTINC;
+        int rk = EK_VOID;
+        auto result = [&](ExpDesc r) {
+            r.tempTarget = leftLocal && rk != EK_FIELD && rk != EK_FIELDK && rk != EK_OUTER && rk != EK_ENV;
+            return r;
+        };
         for (;;) {
             int op = tok();
             int prec = binPrec(op);
@@ -1288,24 +1393,26 @@ private:
                 int j = emit(op == TK_AND ? OP_JZ : OP_JNZ, r);
                 fs_->freeReg = r + 1;
                 ExpDesc right = parseBinary(prec + 1);
+                rk = right.k;
                 toReg(right, r);
                 fs_->freeReg = r + 1;
                 patchHere(j);
-                left = ExpDesc::make(EK_REG, r);
+                left = result(ExpDesc::make(EK_REG, r));
                 continue;
             }
             int l = toAnyReg(left);
             ExpDesc right = parseBinary(prec + 1);
+            rk = right.k;
             int opc = binOpcode(op);
             if ((opc == OP_ADD || opc == OP_SUB) && right.k == EK_INT && right.ival != INT32_MIN) {
                 freeReg(l);
                 int t = allocReg();
                 emitProducer(OP_ADDI, t, l, opc == OP_SUB, opc == OP_ADD ? right.ival : -right.ival);
-                left = ExpDesc::make(EK_REG, t);
+                left = result(ExpDesc::make(EK_REG, t));
                 continue;
             }
             if (right.k == EK_INT && opc >= OP_EQ && opc <= OP_GE) {
-                left = ExpDesc::make(EK_CMP, l);
+                left = result(ExpDesc::make(EK_CMP, l));
                 left.r2 = -1;
                 left.ival = right.ival;
                 left.op = opc;
@@ -1316,12 +1423,12 @@ private:
                 int t = allocReg();
                 if (opc >= OP_BAND) emitProducer(OP_BANDI + (opc - OP_BAND), t, l, 0, int32_t(right.ival));
                 else emitProducer(OP_ARITHI, t, l, opc, int32_t(right.ival));
-                left = ExpDesc::make(EK_REG, t);
+                left = result(ExpDesc::make(EK_REG, t));
                 continue;
             }
             int rr = toAnyReg(right);
             if (opc >= OP_EQ && opc <= OP_GE) {
-                left = ExpDesc::make(EK_CMP, l);
+                left = result(ExpDesc::make(EK_CMP, l));
                 left.r2 = rr;
                 left.op = opc;
                 continue;
@@ -1330,7 +1437,7 @@ private:
             int t = allocReg();
             if (opc == OP_IN) emitProducer(OP_IN, t, l, rr);
             else emitProducer(opc, t, l, rr);
-            left = ExpDesc::make(EK_REG, t);
+            left = result(ExpDesc::make(EK_REG, t));
         }
         return left;
     }
@@ -1388,6 +1495,8 @@ private:
                 obj = 0;
                 key = allocReg();
                 emit(OP_LOADK, key, 0, 0, e.idx);
+            } else if (e.k == EK_LOCAL || e.k == EK_OUTER) {
+                error("cannot delete an (outer) local");
             } else {
                 error("can't delete an expression");
             }
@@ -1406,13 +1515,33 @@ private:
             if (prefix) {
                 emit(OP_ADDI, e.r, e.r, 0, delta);
                 label();
-                return ExpDesc::make(EK_LOCAL, e.r);
+                return ExpDesc::make(EK_REG, e.r); // a value, no longer something to assign to
             }
             ExpDesc p = ExpDesc::make(EK_POSTINC, e.r);
             p.ival = delta;
             return p;
         }
-        if (e.k != EK_OUTER && e.k != EK_FIELD && e.k != EK_FIELDK && e.k != EK_ENV) error("can't '++' or '--' an expression");
+        if (e.k == EK_REG && e.postOuter >= 0) {
+            e.k = EK_OUTER; // `++outer++` increments the outer again
+            e.idx = e.postOuter;
+        }
+        if (e.k == EK_POSTINC && prefix) {
+            // `++local++` increments the copy of the old value
+            int t = allocReg();
+            emit(OP_MOVE, t, e.r);
+            emit(OP_ADDI, e.r, e.r, 0, int32_t(e.ival));
+            emit(OP_ADDI, t, t, 0, delta);
+            label();
+            return ExpDesc::make(EK_REG, t);
+        }
+        if ((e.k != EK_OUTER && e.k != EK_FIELD && e.k != EK_FIELDK && e.k != EK_ENV) || e.isBase)
+            error("can't '++' or '--' an expression");
+        // the result goes where the target's first temporary was
+        int base = fs_->freeReg;
+        if (e.k == EK_FIELD || e.k == EK_FIELDK) {
+            if (isTemp(e.r) && e.r < base) base = e.r;
+            if (e.k == EK_FIELD && isTemp(e.r2) && e.r2 < base) base = e.r2;
+        }
         int t = allocReg();
         if (e.k == EK_FIELD) emit(OP_GET, t, e.r, e.r2);
         else if (e.k == EK_FIELDK) emit(OP_GETK, t, e.r, 0, e.idx);
@@ -1421,13 +1550,14 @@ private:
         if (prefix) {
             emit(OP_ADDI, t, t, 0, delta);
             storeTo(e, t);
-            return ExpDesc::make(EK_REG, t);
+            return settle(base, t);
         }
         int t2 = allocReg();
         emit(OP_ADDI, t2, t, 0, delta);
         storeTo(e, t2);
-        fs_->freeReg = t + 1;
-        return ExpDesc::make(EK_REG, t);
+        ExpDesc old = settle(base, t);
+        if (e.k == EK_OUTER) old.postOuter = e.idx;
+        return old;
     }
 
     ExpDesc parsePrimary()
@@ -1490,7 +1620,14 @@ private:
                 e = parseExpression();
             }
             expect(')');
-            if (e.k == EK_CMP || e.k == EK_POSTINC) toNextReg(e);
+            // a parenthesised expression is a value: nothing to assign to, and a call of it
+            // passes no object of its own
+            if (e.k == EK_LOCAL) e = ExpDesc::make(EK_REG, e.r);
+            else if (e.k != EK_REG && e.k != EK_INT && e.k != EK_FLOAT && e.k != EK_K && e.k != EK_NULL &&
+                     e.k != EK_TRUE && e.k != EK_FALSE)
+                toNextReg(e);
+            e.postOuter = -1;
+            e.tempTarget = false;
             return e;
         }
         case '[': {
@@ -1498,7 +1635,6 @@ private:
             int t = allocReg();
             emit(OP_NEWARRAY, t);
             while (tok() != ']') {
-                if (tok() == TK_EOF) expect(']');
                 ExpDesc v = parseExpression();
                 int vr = toAnyReg(v);
                 emit(OP_APPEND, t, vr);
@@ -1537,29 +1673,6 @@ private:
         }
     }
 
-    // `extends` takes a plain name path, not a full expression (the class body follows).
-    ExpDesc parseUnaryPostfixOnly()
-    {
-        ExpDesc e = parsePrimary();
-        while (tok() == '.' || tok() == '[') {
-            if (tok() == '.') {
-                next();
-                int obj = toAnyReg(e);
-                e = ExpDesc::make(EK_FIELDK, obj);
-                e.idx = stringK(memberName());
-            } else {
-                next();
-                int obj = toAnyReg(e);
-                ExpDesc k = parseExpression();
-                int kr = toAnyReg(k);
-                expect(']');
-                e = ExpDesc::make(EK_FIELD, obj);
-                e.r2 = kr;
-            }
-        }
-        return e;
-    }
-
     String *memberName()
     {
         if (tok() == TK_IDENTIFIER) return expectIdentifier();
@@ -1577,14 +1690,6 @@ private:
             case '.': {
                 next();
                 String *name = memberName();
-                if (e.k == EK_K && fs_->p->literals[size_t(e.idx)].type == OT_TABLE) {
-                    // An enum member is a compile-time constant.
-                    Table *t = fs_->p->literals[size_t(e.idx)].t;
-                    if (Value *v = t->findStr(name)) {
-                        e = constantExp(*v);
-                        break;
-                    }
-                }
                 bool isBase = e.k == EK_BASE;
                 int obj = toAnyReg(e);
                 e = ExpDesc::make(EK_FIELDK, obj);
@@ -1593,6 +1698,9 @@ private:
                 break;
             }
             case '[': {
+                // an index on the next line would read as the `[key] = value` entry that
+                // follows in a table or class
+                if (newlineBefore()) error("cannot brake deref/or comma needed after [exp]=exp slot declaration");
                 next();
                 bool isBase = e.k == EK_BASE;
                 int obj = toAnyReg(e);
@@ -1655,12 +1763,10 @@ private:
             ExpDesc a = parseExpression();
             toNextReg(a);
             ++nargs;
-            if (nargs > 250) error("too many arguments");
+            // the comma between arguments may be left out
             if (tok() == ',') {
                 next();
                 if (tok() == ')') error("expression expected, found ')'");
-            } else if (tok() != ')') {
-                error("expected ')' or ','");
             }
         }
         next();

@@ -42,26 +42,25 @@ std::string Lexer::tokenText(int tok)
 
 Lexer::Lexer(const char *src, size_t len) : src_(src), len_(len)
 {
+    // A NUL byte ends the program, wherever it is.
+    if (const void *nul = std::memchr(src_, 0, len_)) len_ = size_t(static_cast<const char *>(nul) - src_);
     // A UTF-8 byte-order mark is not part of the program.
     if (len_ >= 3 && (unsigned char)src_[0] == 0xEF && (unsigned char)src_[1] == 0xBB && (unsigned char)src_[2] == 0xBF)
-        pos_ = lineStart_ = 3;
+        pos_ = origin_ = 3;
 }
 
 void Lexer::error(const char *msg)
 {
-    line = line_;
-    column = curColumn();
-    throw LexError{msg, line_, curColumn()};
+    errLine = line_;
+    errColumn = column();
+    throw LexError{msg, line_, column()};
 }
 
 int Lexer::readc()
 {
     if (pos_ >= len_) return -1;
     int c = (unsigned char)src_[pos_++];
-    if (c == '\n') {
-        ++line_;
-        lineStart_ = pos_;
-    }
+    if (c == '\n') ++line_;
     return c;
 }
 
@@ -69,7 +68,11 @@ void Lexer::skipSpaceAndComments()
 {
     for (;;) {
         int c = peekc();
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+        if (c == ' ' || c == '\t' || c == '\r') {
+            readc();
+        } else if (c == '\n') {
+            origin_ = pos_;
+            newlineBefore = true;
             readc();
         } else if (c == '#' || (c == '/' && peekc(1) == '/')) {
             while (peekc() != -1 && peekc() != '\n') readc();
@@ -91,7 +94,9 @@ void Lexer::skipSpaceAndComments()
 }
 
 static bool isIdStart(int c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-static bool isIdChar(int c) { return isIdStart(c) || (c >= '0' && c <= '9'); }
+static bool isDigit(int c) { return c >= '0' && c <= '9'; }
+static bool isOctal(int c) { return c >= '0' && c <= '7'; }
+static bool isIdChar(int c) { return isIdStart(c) || isDigit(c); }
 static int hexValue(int c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -100,65 +105,89 @@ static int hexValue(int c)
     return -1;
 }
 
+// A number token is the longest run of the characters a number of its kind can hold; what
+// follows it (a letter, a second '.') starts the next token. Integers wrap to 32 bits.
 int Lexer::lexNumber()
 {
-    size_t start = pos_;
     if (peekc() == '0' && (peekc(1) == 'x' || peekc(1) == 'X')) {
         readc();
         readc();
-        uint64_t v = 0;
+        uint32_t v = 0;
         int n = 0;
-        while (hexValue(peekc()) >= 0) {
-            v = (v << 4) | uint64_t(hexValue(readc()));
-            ++n;
-        }
-        if (!n) error("expected hex digits after '0x'");
+        for (; hexValue(peekc()) >= 0; ++n) v = (v << 4) | uint32_t(hexValue(readc()));
         if (n > 8) error("too many digits for an Hex number");
-        ival = SQInteger(uint32_t(v));
+        ival = SQInteger(int32_t(v));
         return TK_INTEGER;
     }
+    if (peekc() == '0' && isOctal(peekc(1))) {
+        uint32_t v = 0;
+        while (isOctal(peekc())) v = v * 8 + uint32_t(readc() - '0');
+        if (isDigit(peekc())) error("invalid octal number");
+        ival = SQInteger(int32_t(v));
+        return TK_INTEGER;
+    }
+    size_t start = pos_;
     bool isFloat = false;
-    bool octal = peekc() == '0' && peekc(1) >= '0' && peekc(1) <= '7';
-    while (peekc() >= '0' && peekc() <= '9') readc();
-    if (peekc() == '.' && peekc(1) != '.') {
-        isFloat = true;
+    for (int c = peekc(); isDigit(c) || c == '.' || c == 'e' || c == 'E'; c = peekc()) {
         readc();
-        while (peekc() >= '0' && peekc() <= '9') readc();
+        if (c == '.') {
+            isFloat = true;
+        } else if (c == 'e' || c == 'E') {
+            isFloat = true;
+            if (peekc() == '+' || peekc() == '-') readc();
+            if (!isDigit(peekc())) error("exponent expected");
+        }
     }
-    if (peekc() == 'e' || peekc() == 'E') {
-        isFloat = true;
-        readc();
-        if (peekc() == '+' || peekc() == '-') readc();
-        if (!(peekc() >= '0' && peekc() <= '9')) error("exponent expected");
-        while (peekc() >= '0' && peekc() <= '9') readc();
-    }
-    if (isIdStart(peekc())) error("invalid number");
     std::string text(src_ + start, pos_ - start);
     if (isFloat) {
+        // The value is that of the longest prefix that reads as a number ("1.5.2" is 1.5).
         fval = SQFloat(std::strtod(text.c_str(), nullptr));
         return TK_FLOAT;
     }
-    uint64_t v = 0;
-    for (char ch : text) {
-        if (octal) {
-            if (ch > '7') error("invalid octal number");
-            v = v * 8 + uint64_t(ch - '0');
-        } else {
-            v = v * 10 + uint64_t(ch - '0');
-        }
-        v &= 0xFFFFFFFFFFull;
-    }
-    ival = SQInteger(uint32_t(v));
+    uint32_t v = 0;
+    for (char ch : text) v = v * 10 + uint32_t(ch - '0');
+    ival = SQInteger(int32_t(v));
     return TK_INTEGER;
+}
+
+static void appendUtf8(std::string &str, uint32_t v)
+{
+    if (v < 0x80) {
+        str.push_back(char(v));
+    } else if (v < 0x800) {
+        str.push_back(char(0xC0 | (v >> 6)));
+        str.push_back(char(0x80 | (v & 0x3F)));
+    } else if (v < 0x10000) {
+        str.push_back(char(0xE0 | (v >> 12)));
+        str.push_back(char(0x80 | ((v >> 6) & 0x3F)));
+        str.push_back(char(0x80 | (v & 0x3F)));
+    } else if (v <= 0x10FFFF) {
+        str.push_back(char(0xF0 | (v >> 18)));
+        str.push_back(char(0x80 | ((v >> 12) & 0x3F)));
+        str.push_back(char(0x80 | ((v >> 6) & 0x3F)));
+        str.push_back(char(0x80 | (v & 0x3F)));
+    }
+    // beyond the Unicode range: nothing
+}
+
+// Reads up to `maxDigits` hex digits after an escape letter; at least one is required.
+uint32_t Lexer::hexEscape(int maxDigits)
+{
+    if (hexValue(peekc()) < 0) error("hexadecimal number expected");
+    uint32_t v = 0;
+    for (int n = 0; n < maxDigits && hexValue(peekc()) >= 0; ++n) v = v * 16 + uint32_t(hexValue(readc()));
+    return v;
 }
 
 int Lexer::lexString(int delim, bool verbatim)
 {
     str.clear();
+    if (peekc() == -1) error("error parsing the string");
     for (;;) {
-        int c = readc();
+        int c = peekc();
         if (c == -1) error("unfinished string");
         if (c == '\n' && !verbatim) error("newline in a constant");
+        readc();
         if (c == delim) {
             if (verbatim && peekc() == delim) {
                 readc();
@@ -168,59 +197,34 @@ int Lexer::lexString(int delim, bool verbatim)
             break;
         }
         if (c == '\\' && !verbatim) {
-            int e = readc();
-            switch (e) {
-            case 't': str.push_back('\t'); break;
-            case 'a': str.push_back('\a'); break;
-            case 'b': str.push_back('\b'); break;
-            case 'n': str.push_back('\n'); break;
-            case 'r': str.push_back('\r'); break;
-            case 'v': str.push_back('\v'); break;
-            case 'f': str.push_back('\f'); break;
-            case '0': str.push_back('\0'); break;
-            case '\\': str.push_back('\\'); break;
-            case '"': str.push_back('"'); break;
-            case '\'': str.push_back('\''); break;
-            case 'x': {
-                if (hexValue(peekc()) < 0) error("hexadecimal number expected");
-                unsigned v = 0;
-                for (int n = 0; n < 2 && hexValue(peekc()) >= 0; ++n) v = v * 16 + unsigned(hexValue(readc()));
-                str.push_back(char(v));
-                break;
+            static const char simple[][2] = {{'t', '\t'}, {'a', '\a'}, {'b', '\b'}, {'n', '\n'}, {'r', '\r'},
+                                             {'v', '\v'}, {'f', '\f'}, {'0', '\0'}, {'\\', '\\'}, {'"', '"'},
+                                             {'\'', '\''}};
+            int e = peekc();
+            if (e == 'x') {
+                readc();
+                str.push_back(char(hexEscape(2)));
+                continue;
             }
-            case 'u':
-            case 'U': {
-                int maxd = e == 'u' ? 4 : 8;
-                if (hexValue(peekc()) < 0) error("hexadecimal number expected");
-                uint32_t v = 0;
-                for (int n = 0; n < maxd && hexValue(peekc()) >= 0; ++n) v = v * 16 + uint32_t(hexValue(readc()));
+            if (e == 'u' || e == 'U') {
+                readc();
                 // Written as UTF-8, the text encoding of the engine.
-                if (v < 0x80) {
-                    str.push_back(char(v));
-                } else if (v < 0x800) {
-                    str.push_back(char(0xC0 | (v >> 6)));
-                    str.push_back(char(0x80 | (v & 0x3F)));
-                } else if (v < 0x10000) {
-                    str.push_back(char(0xE0 | (v >> 12)));
-                    str.push_back(char(0x80 | ((v >> 6) & 0x3F)));
-                    str.push_back(char(0x80 | (v & 0x3F)));
-                } else {
-                    str.push_back(char(0xF0 | ((v >> 18) & 0x07)));
-                    str.push_back(char(0x80 | ((v >> 12) & 0x3F)));
-                    str.push_back(char(0x80 | ((v >> 6) & 0x3F)));
-                    str.push_back(char(0x80 | (v & 0x3F)));
-                }
-                break;
+                appendUtf8(str, hexEscape(e == 'u' ? 4 : 8));
+                continue;
             }
-            default: error("unrecognised escaper char");
-            }
+            const char *found = nullptr;
+            for (const auto &pair : simple)
+                if (pair[0] == e) found = pair;
+            if (!found) error("unrecognised escaper char");
+            readc();
+            str.push_back(found[1]);
             continue;
         }
         str.push_back(char(c));
     }
     if (delim == '\'') {
         if (str.size() != 1) error(str.empty() ? "empty constant" : "constant too long");
-        ival = SQInteger((unsigned char)str[0]);
+        ival = SQInteger(static_cast<signed char>(str[0])); // characters are signed bytes
         return TK_INTEGER;
     }
     return TK_STRING;
@@ -228,93 +232,100 @@ int Lexer::lexString(int delim, bool verbatim)
 
 int Lexer::next()
 {
+    token = lexToken();
+    errLine = line_;
+    errColumn = column();
+    return token;
+}
+
+int Lexer::lexToken()
+{
     prevLine = line_;
+    newlineBefore = false;
     skipSpaceAndComments();
     line = line_;
-    column = curColumn();
     int c = peekc();
-    if (c == -1) return token = TK_EOF;
+    if (c == -1) return TK_EOF;
     if (isIdStart(c)) {
         size_t start = pos_;
         while (isIdChar(peekc())) readc();
         str.assign(src_ + start, pos_ - start);
         auto it = keywords().find(str);
-        return token = (it != keywords().end() ? it->second : TK_IDENTIFIER);
+        return (it != keywords().end() ? it->second : TK_IDENTIFIER);
     }
-    if (c >= '0' && c <= '9') return token = lexNumber();
+    if (isDigit(c)) return lexNumber();
+    if (c < 0x20 || c == 0x7F) error("unexpected character(control)");
     readc();
     switch (c) {
-    case '"': return token = lexString('"', false);
-    case '\'': return token = lexString('\'', false);
+    case '"': return lexString('"', false);
+    case '\'': return lexString('\'', false);
     case '@':
         if (peekc() == '"') {
             readc();
-            return token = lexString('"', true);
+            return lexString('"', true);
         }
-        return token = '@';
+        return '@';
     case '=':
-        if (peekc() == '=') { readc(); return token = TK_EQ; }
-        return token = '=';
+        if (peekc() == '=') { readc(); return TK_EQ; }
+        return '=';
     case '!':
-        if (peekc() == '=') { readc(); return token = TK_NE; }
-        return token = '!';
+        if (peekc() == '=') { readc(); return TK_NE; }
+        return '!';
     case '<':
         if (peekc() == '=') {
             readc();
-            if (peekc() == '>') { readc(); return token = TK_3WAYCMP; }
-            return token = TK_LE;
+            if (peekc() == '>') { readc(); return TK_3WAYCMP; }
+            return TK_LE;
         }
-        if (peekc() == '-') { readc(); return token = TK_NEWSLOT; }
-        if (peekc() == '<') { readc(); return token = TK_SHL; }
-        if (peekc() == '/') { readc(); return token = TK_ATTR_OPEN; }
-        return token = '<';
+        if (peekc() == '-') { readc(); return TK_NEWSLOT; }
+        if (peekc() == '<') { readc(); return TK_SHL; }
+        if (peekc() == '/') { readc(); return TK_ATTR_OPEN; }
+        return '<';
     case '>':
-        if (peekc() == '=') { readc(); return token = TK_GE; }
+        if (peekc() == '=') { readc(); return TK_GE; }
         if (peekc() == '>') {
             readc();
-            if (peekc() == '>') { readc(); return token = TK_USHR; }
-            return token = TK_SHR;
+            if (peekc() == '>') { readc(); return TK_USHR; }
+            return TK_SHR;
         }
-        return token = '>';
+        return '>';
     case '&':
-        if (peekc() == '&') { readc(); return token = TK_AND; }
-        return token = '&';
+        if (peekc() == '&') { readc(); return TK_AND; }
+        return '&';
     case '|':
-        if (peekc() == '|') { readc(); return token = TK_OR; }
-        return token = '|';
+        if (peekc() == '|') { readc(); return TK_OR; }
+        return '|';
     case '+':
-        if (peekc() == '+') { readc(); return token = TK_INC; }
-        if (peekc() == '=') { readc(); return token = TK_PLUSEQ; }
-        return token = '+';
+        if (peekc() == '+') { readc(); return TK_INC; }
+        if (peekc() == '=') { readc(); return TK_PLUSEQ; }
+        return '+';
     case '-':
-        if (peekc() == '-') { readc(); return token = TK_DEC; }
-        if (peekc() == '=') { readc(); return token = TK_MINUSEQ; }
-        return token = '-';
+        if (peekc() == '-') { readc(); return TK_DEC; }
+        if (peekc() == '=') { readc(); return TK_MINUSEQ; }
+        return '-';
     case '*':
-        if (peekc() == '=') { readc(); return token = TK_MULEQ; }
-        return token = '*';
+        if (peekc() == '=') { readc(); return TK_MULEQ; }
+        return '*';
     case '/':
-        if (peekc() == '=') { readc(); return token = TK_DIVEQ; }
-        if (peekc() == '>') { readc(); return token = TK_ATTR_CLOSE; }
-        return token = '/';
+        if (peekc() == '=') { readc(); return TK_DIVEQ; }
+        if (peekc() == '>') { readc(); return TK_ATTR_CLOSE; }
+        return '/';
     case '%':
-        if (peekc() == '=') { readc(); return token = TK_MODEQ; }
-        return token = '%';
+        if (peekc() == '=') { readc(); return TK_MODEQ; }
+        return '%';
     case ':':
-        if (peekc() == ':') { readc(); return token = TK_DOUBLECOLON; }
-        return token = ':';
+        if (peekc() == ':') { readc(); return TK_DOUBLECOLON; }
+        return ':';
     case '.':
         if (peekc() == '.' && peekc(1) == '.') {
             readc();
             readc();
-            return token = TK_VARPARAMS;
+            return TK_VARPARAMS;
         }
-        return token = '.';
-    case '{': case '}': case '(': case ')': case '[': case ']': case ';': case ',':
-    case '?': case '^': case '~':
-        return token = c;
+        return '.';
     default:
-        error("unexpected character");
+        // Any other character is a token of its own, which no rule of the grammar takes.
+        return c;
     }
 }
 

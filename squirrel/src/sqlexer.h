@@ -93,24 +93,33 @@ public:
     std::string str;      // identifier or string literal text
     SQInteger ival = 0;
     SQFloat fval = 0;
-    int line = 1;         // line of the current token
-    int column = 1;
+    int line = 1;         // line where the current token starts
     int prevLine = 1;     // line where the previous token ended
-    int curLine() const { return line_; }
-    int curColumn() const { return int(pos_ - lineStart_) + 1; }
+    // A line break separates the current token from the previous one; one inside a comment does not
+    // count, as statements end at a line break of the program text.
+    bool newlineBefore = false;
+    // Where an error about the current token is reported: the position just after it. Columns
+    // count from the last line break outside comments and strings, so a token after a multi-line
+    // comment or verbatim string carries on from the column the break would have had; the first
+    // line counts from 0, the others from 1 (as scripts' error reports have always shown them).
+    int errLine = 1;
+    int errColumn = 0;
     static std::string tokenText(int tok);
 
 private:
     int peekc(size_t off = 0) const { return pos_ + off < len_ ? (unsigned char)src_[pos_ + off] : -1; }
     int readc();
+    int column() const { return int(pos_ - origin_); }
     void skipSpaceAndComments();
+    int lexToken();
     int lexNumber();
+    uint32_t hexEscape(int maxDigits);
     int lexString(int delim, bool verbatim);
     [[noreturn]] void error(const char *msg);
     const char *src_;
     size_t len_;
     size_t pos_ = 0;
-    size_t lineStart_ = 0;
+    size_t origin_ = 0; // the column origin, see errColumn
     int line_ = 1;
 };
 

@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -229,12 +230,44 @@ TEST_F(SqApi, CompileErrorsReportSourceLineAndColumn)
 {
     EXPECT_TRUE(SQ_FAILED(run("local a = 1\nlocal b = (2 + ;\n")));
     ASSERT_EQ(g_out.size(), 1u);
-    EXPECT_EQ(g_out[0], "test.nut line = (2) column = (16) : error expression expected\n");
-    // nesting beyond the compiler's bound is an error, not a crash
+    EXPECT_EQ(g_out[0], "test.nut line = (2) column = (17) : error expression expected\n");
+}
+
+std::string nestedParens(size_t n) { return "local x = " + std::string(n, '(') + "1" + std::string(n, ')'); }
+
+// Nesting is bounded by the C stack of the thread that compiles, not by a count: what fits
+// compiles, what would exhaust the stack is a compile error.
+TEST_F(SqApi, NestingDepthFollowsTheThreadsStack)
+{
+    EXPECT_TRUE(SQ_SUCCEEDED(run(nestedParens(300))));
+    std::string elseIfs = "local x = 5\n";
+    for (int i = 0; i < 500; ++i) elseIfs += "if (x == " + std::to_string(i) + ") x = 0\nelse ";
+    EXPECT_TRUE(SQ_SUCCEEDED(run(elseIfs + "x = 1\n")));
     g_out.clear();
-    std::string deep = "local x = " + std::string(5000, '(') + "1" + std::string(5000, ')');
-    EXPECT_TRUE(SQ_FAILED(run(deep)));
-    EXPECT_EQ(g_out.size(), 1u);
+    EXPECT_TRUE(SQ_FAILED(run(nestedParens(1000000))));
+    ASSERT_EQ(g_out.size(), 1u);
+    EXPECT_NE(g_out[0].find("error expression too complex"), std::string::npos) << g_out[0];
+
+    // On a thread with a small stack the bound comes sooner, still as an error.
+    struct Job {
+        decltype(this) t;
+        SQRESULT shallow, deep;
+    } job{this, SQ_ERROR, SQ_OK};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 512 * 1024);
+    pthread_t th;
+    auto body = [](void *p) -> void * {
+        Job *j = static_cast<Job *>(p);
+        j->shallow = j->t->run(nestedParens(20));
+        j->deep = j->t->run(nestedParens(100000));
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&th, &attr, body, &job), 0);
+    pthread_join(th, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(SQ_SUCCEEDED(job.shallow));
+    EXPECT_TRUE(SQ_FAILED(job.deep));
 }
 
 TEST_F(SqApi, PrintFunctionReceivesFormattedText)

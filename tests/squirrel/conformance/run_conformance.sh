@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs one conformance script under sqrun and checks it against the expectations written in it:
-# "// expect: <line>" (stdout, in order), "// expect runtime error[: <text>]", "// expect compile error".
+# "// expect: <line>" (stdout, in order), "// expect runtime error[: <text>]",
+# "// expect compile error[: <text>]" (the text, e.g. "line = (2) column = (5) : error ...", must be
+# part of the report on stderr).
 # Usage: run_conformance.sh <sqrun> <script.nut> <work dir>
 set -u
 
@@ -24,6 +26,7 @@ sed -n 's|.*// expect: \{0,1\}\(.*\)$|\1|p' "$script" | sed 's/\r$//' >"$expecte
 runtime_line=$(grep -m1 -o '// expect runtime error.*' "$script" || true)
 compile_error=0
 grep -q '// expect compile error' "$script" && compile_error=1
+compile_text=$(grep -m1 -o '// expect compile error: .*' "$script" | sed 's|^// expect compile error: ||; s/\r$//' || true)
 
 runtime_error=0
 runtime_text=
@@ -49,6 +52,9 @@ fi
 if ((compile_error)); then
   ((status == 1)) || failures+=("expected a compile error (exit status 1), got exit status $status")
   [[ -s $errout ]] || failures+=("expected a compile error message on stderr, got none")
+  if [[ -n $compile_text ]]; then
+    grep -Fq -- "$compile_text" "$errout" || failures+=("stderr does not contain the compile error: $compile_text")
+  fi
 elif ((runtime_error)); then
   ((status == 1)) || failures+=("expected a runtime error (exit status 1), got exit status $status")
   if [[ -n $runtime_text ]]; then
