@@ -17,14 +17,14 @@ class Twice extends Counter {
   function peek(k) { return get() + k }
 }
 
-local acc = fib(27) + lfib(25)
+local acc = fib(28) + lfib(27)
 local c = Twice(3)
-for (local i = 0; i < 500000; i++) {
+for (local i = 0; i < 900000; i++) {
   c.bump()
   acc = (acc + c.peek(i & 7)) & 0x7FFFFFFF
 }
 local total = 0
 local add = function(x) { total = (total + x) & 0x7FFFFFFF; return total }
 local twice = @(f, x) f(f(x) & 0xFF)
-for (local i = 0; i < 400000; i++) twice(add, i)
+for (local i = 0; i < 700000; i++) twice(add, i)
 print(acc + " " + c.get() + " " + total + "\n")

@@ -2,7 +2,7 @@
 // character access and parsing numbers back out of text.
 local words = ["alpha", "Beta", "gamma", "DELTA", "epsilon", "zeta", "Eta", "theta"]
 local hits = 0, total = 0, parsed = 0
-for (local i = 0; i < 100000; i++) {
+for (local i = 0; i < 200000; i++) {
   local w = words[i % 8]
   local s = w + ":" + i + "/" + (i * 0.25) + "," + (i % 13 == 0)
   total += s.len()

@@ -3,7 +3,7 @@
 local names = []
 for (local k = 0; k < 256; k++) names.push("key" + k)
 local sum = 0, count = 0
-for (local round = 0; round < 180; round++) {
+for (local round = 0; round < 600; round++) {
   local t = {}
   foreach (i, n in names) t[n] <- i + round
   for (local i = 0; i < 2048; i++) t[i] <- names[i & 255]
