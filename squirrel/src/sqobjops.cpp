@@ -481,6 +481,19 @@ std::string VM::errorText(const Value &v)
     }
 }
 
+// What the C library's strcmp gives here: the difference of the first unequal bytes (unsigned),
+// stopping at a NUL. Computed here, as the library only promises the sign.
+static SQInteger byteDifference(const char *a, const char *b)
+{
+    const auto *x = reinterpret_cast<const unsigned char *>(a);
+    const auto *y = reinterpret_cast<const unsigned char *>(b);
+    while (*x && *x == *y) {
+        ++x;
+        ++y;
+    }
+    return SQInteger(*x) - SQInteger(*y);
+}
+
 // The three-way order: for numbers -1/0/1, for strings the byte difference where they first
 // differ (as C compares them, up to a NUL), for a _cmp metamethod its integer as it is. Objects
 // without one order by identity; null orders below everything.
@@ -491,7 +504,7 @@ SQInteger VM::compare(Value a, Value b)
         case OT_INTEGER:
         case OT_BOOL: return a.i == b.i ? 0 : (a.i < b.i ? -1 : 1);
         case OT_FLOAT: return equals(a, b) ? 0 : (a.f < b.f ? -1 : 1);
-        case OT_STRING: return a.s == b.s ? 0 : SQInteger(std::strcmp(a.s->data, b.s->data));
+        case OT_STRING: return a.s == b.s ? 0 : byteDifference(a.s->data, b.s->data);
         case OT_NULL: return 0;
         case OT_USERPOINTER: return a.up == b.up ? 0 : (a.up < b.up ? -1 : 1);
         default: break;
