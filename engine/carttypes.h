@@ -16,11 +16,6 @@ enum OperationCode : int {
     GbaWriteRam = 7,
 };
 
-enum ResultCode : int {
-    ResultFailure = 0,
-    ResultSuccess = 1,
-};
-
 enum GbaSaveKind : std::int32_t {
     SaveSram = 0,
     SaveFlash = 1,

@@ -2,6 +2,7 @@
 // user's file, the mapper script, and exactly one completion signal on every path.
 #include "engine/famicomthread.h"
 
+#include "common/result.h"
 #include "engine/carttypes.h"
 #include "engine/gbheader.h"
 #include "engine/scripthost.h"

@@ -2,7 +2,7 @@
 // operation, the entry calls in their fixed order, and the erase waits between them.
 #include "engine/scripthost.h"
 
-#include "engine/busydelay.h"
+#include "common/busydelay.h"
 #include "engine/carttypes.h"
 #include "engine/famicomthread.h"
 #include "engine/natives.h"

@@ -6,5 +6,5 @@ add_library(cartrex_worker STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/natives.cpp
 )
 target_include_directories(cartrex_worker PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(cartrex_worker PUBLIC cartrex_enginecore cartrex_ident cartrex_link squirrel Qt5::Core)
+target_link_libraries(cartrex_worker PUBLIC cartrex_common cartrex_ident cartrex_link squirrel Qt5::Core)
 cartrex_warnings(cartrex_worker)

@@ -2,8 +2,8 @@
 // final progress signal and one result, after the image is restored and the reader freed.
 #include "update/updatethread.h"
 
-#include "engine/busydelay.h"
-#include "engine/carttypes.h"
+#include "common/busydelay.h"
+#include "common/result.h"
 #include "link/devicelink.h"
 #include "link/hidchannel.h"
 #include "link/platform.h"

@@ -3,6 +3,7 @@
 // and leave the user's file as it was.
 #include "tests/engine/workerharness.h"
 
+#include "common/result.h"
 #include "engine/carttypes.h"
 #include "link/platform.h"
 #include "sim/fixture.h"
