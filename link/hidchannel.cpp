@@ -74,6 +74,8 @@ bool findDevice() {
 }
 
 int hidOpenDevices(int maxCount, int vendorId, int productId, int usagePage, int usage) {
+    // Everything the channel holds comes from here, so the hook is in place before it does.
+    setPlatformSwitchHook(resetHidChannel);
     closeAll();
     unopenedPath.clear();
     if (maxCount < 1) return 0;
