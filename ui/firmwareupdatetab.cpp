@@ -40,13 +40,13 @@ FirmwareUpdateTab::FirmwareUpdateTab(QWidget* parent) : QWidget(parent) {
     mainLayout->addLayout(progressLayout);
     setLayout(mainLayout);
 
-    connect(updateButton, SIGNAL(clicked(bool)), this, SLOT(push_update()));
+    connect(updateButton, &QPushButton::clicked, this, &FirmwareUpdateTab::push_update);
 
     // One worker for the program's life, started again for every update.
     workerThread = keepUntilExit(new UpdateThread);
-    connect(workerThread, SIGNAL(set_progress(int,int)), this, SLOT(setProgress(int,int)));
-    connect(workerThread, SIGNAL(error(int)), this, SLOT(print_error(int)));
-    connect(workerThread, SIGNAL(log(QString)), this, SLOT(info(QString)));
+    connect(workerThread, &UpdateThread::set_progress, this, &FirmwareUpdateTab::setProgress);
+    connect(workerThread, &UpdateThread::error, this, &FirmwareUpdateTab::print_error);
+    connect(workerThread, &UpdateThread::log, this, &FirmwareUpdateTab::info);
 
     tabSlots.console = console;
     tabSlots.progressBar = progressBar;

@@ -113,18 +113,18 @@ MainTab::MainTab(QWidget* parent) : QWidget(parent) {
     mainLayout->addLayout(progressLayout);
     setLayout(mainLayout);
 
-    connect(infoButton, SIGNAL(clicked(bool)), this, SLOT(push_info()));
-    connect(dumpButton, SIGNAL(clicked(bool)), this, SLOT(push_read_rom()));
-    connect(readRamButton, SIGNAL(clicked(bool)), this, SLOT(push_read_ram()));
-    connect(flashButton, SIGNAL(clicked(bool)), this, SLOT(push_write_flash()));
-    connect(writeRamButton, SIGNAL(clicked(bool)), this, SLOT(push_write_ram()));
+    connect(infoButton, &QPushButton::clicked, this, &MainTab::push_info);
+    connect(dumpButton, &QPushButton::clicked, this, &MainTab::push_read_rom);
+    connect(readRamButton, &QPushButton::clicked, this, &MainTab::push_read_ram);
+    connect(flashButton, &QPushButton::clicked, this, &MainTab::push_write_flash);
+    connect(writeRamButton, &QPushButton::clicked, this, &MainTab::push_write_ram);
 
     // One worker for the program's life, reused by every operation.
     workerThread = keepUntilExit(new FamicomThread);
-    connect(workerThread, SIGNAL(set_progress(int,int)), this, SLOT(setProgress(int,int)));
-    connect(workerThread, SIGNAL(error(int)), this, SLOT(print_error(int)));
-    connect(workerThread, SIGNAL(log(QString)), this, SLOT(info(QString)));
-    connect(cancelButton, SIGNAL(clicked()), workerThread, SLOT(canceled()));
+    connect(workerThread, &FamicomThread::set_progress, this, &MainTab::setProgress);
+    connect(workerThread, &FamicomThread::error, this, &MainTab::print_error);
+    connect(workerThread, &FamicomThread::log, this, &MainTab::info);
+    connect(cancelButton, &QPushButton::clicked, workerThread, &FamicomThread::canceled);
 
     tabSlots.console = console;
     tabSlots.progressBar = progressBar;

@@ -118,11 +118,13 @@ Settings::Settings(QWidget* parent) : QGroupBox(text("Settings"), parent) {
     mainLayout->addLayout(checkLayout);
     setLayout(mainLayout);
 
-    connect(sysTypeCombo, SIGNAL(activated(int)), this, SLOT(setSysType(int)));
-    connect(item1Combo, SIGNAL(activated(int)), this, SLOT(setItem1(int)));
-    connect(item2Combo, SIGNAL(activated(int)), this, SLOT(setItem2(int)));
-    connect(item3Combo, SIGNAL(activated(int)), this, SLOT(setItem3(int)));
-    connect(verifyCheckBox, SIGNAL(stateChanged(int)), this, SLOT(setCheck(int)));
+    // activated has a text overload besides the index one in Qt 5.
+    const auto activated = qOverload<int>(&QComboBox::activated);
+    connect(sysTypeCombo, activated, this, &Settings::setSysType);
+    connect(item1Combo, activated, this, &Settings::setItem1);
+    connect(item2Combo, activated, this, &Settings::setItem2);
+    connect(item3Combo, activated, this, &Settings::setItem3);
+    connect(verifyCheckBox, &QCheckBox::stateChanged, this, &Settings::setCheck);
 }
 
 Settings::~Settings() = default;
