@@ -5,12 +5,12 @@
 #include "common/result.h"
 #include "engine/carttypes.h"
 #include "engine/gbheader.h"
-#include "engine/scripthost.h"
 #include "link/blowfish.h"
 #include "link/carttransport.h"
 #include "link/devicelink.h"
 #include "link/hidchannel.h"
 #include "link/readerguard.h"
+#include "scripthost.h"
 
 #include <QCoreApplication>
 #include <QDir>

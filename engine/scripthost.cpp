@@ -1,12 +1,12 @@
 // The script host: a fresh machine per operation with exactly the natives of that
 // operation, the entry calls in their fixed order, and the erase waits between them.
-#include "engine/scripthost.h"
+#include "scripthost.h"
 
 #include "common/busydelay.h"
 #include "engine/carttypes.h"
 #include "engine/famicomthread.h"
-#include "engine/natives.h"
 #include "link/carttransport.h"
+#include "natives.h"
 
 #include <sqstdaux.h>
 #include <sqstdio.h>
