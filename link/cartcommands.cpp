@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/littleendian.h"
 #include "link/blowfish.h"
 #include "link/devicelink.h"
 
@@ -41,10 +42,6 @@ PacketBuffer busWritePackets(const PairLayout& layout, const std::uint32_t* addr
 }
 
 }  // namespace
-
-void putLe(std::uint8_t* at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 PacketBuffer chunkedWritePackets(const ChunkLayout& layout, std::uint32_t address,
                                  const std::uint8_t* src, std::uint32_t length) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/littleendian.h"
 #include "link/cartcommands.h"
 #include "link/devicelink.h"
 #include "link/hidchannel.h"
@@ -85,14 +86,13 @@ std::uint32_t pageChecksum(std::uint32_t address) {
     if (overHid()) {
         HidReport answer;
         hidAddressExchange(kHidChecksum, address, answer);
-        return std::uint32_t{answer[0]} | std::uint32_t{answer[1]} << 8 |
-               std::uint32_t{answer[2]} << 16 | std::uint32_t{answer[3]} << 24;
+        return getLe(answer, 4);
     }
     // Unsent, the answer would be the previous page's checksum, which can equal this one's.
     if (sendAddressPacket(kDriveChecksum, address) == 0) return 0;
     std::uint8_t answer[2] = {};
     if (readStatusFile(0, answer, sizeof answer) != static_cast<int>(sizeof answer)) return 0;
-    return answer[0] | answer[1] << 8;
+    return getLe(answer, 2);
 }
 
 int writePage(std::uint32_t address, const std::uint8_t* data, std::size_t length) {

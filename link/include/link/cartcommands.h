@@ -22,10 +22,6 @@ constexpr std::uint32_t kEepromBlock = 512;
 // How many low bits of an address a GBA packet carries in bytes 4..7.
 enum class AddressBits { Bits16 = 2, Bits24 = 3, Bits32 = 4 };
 
-// Writes the low `bytes` bytes of value at `at`, least significant first, as every
-// multi-byte packet field is laid out.
-void putLe(std::uint8_t* at, std::uint32_t value, int bytes);
-
 // Where the packets of a chunked write carry their fields: chunk k goes to
 // address + k * chunkSize, with the chunk's own byte count in a 2-byte length field.
 struct ChunkLayout {
