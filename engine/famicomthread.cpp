@@ -3,6 +3,7 @@
 #include "engine/famicomthread.h"
 
 #include "common/result.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "engine/gbheader.h"
 #include "link/blowfish.h"
@@ -29,29 +30,6 @@ namespace {
 // The worker's lines keep the translation context of the class's own name.
 QString text(const char* source) {
     return QCoreApplication::translate("FamicomThread", source);
-}
-
-struct SaveChipRow {
-    int kind;
-    int size;  // -1: any size
-    GbaSaveChip chip;
-};
-
-const SaveChipRow kSaveChips[] = {
-    {SaveSram, -1, ChipSram},
-    {SaveFlash, 0x10000, ChipFlash64k},
-    {SaveFlash, 0x20000, ChipFlash128k},
-    {SaveEeprom, 0x200, ChipEeprom4k},
-    {SaveEeprom, 0x2000, ChipEeprom64k},
-};
-
-// -1 when no chip fits: the pair that initGba installed then stays.
-int saveChipFor(int kind, int size) {
-    for (const SaveChipRow& row : kSaveChips) {
-        if (row.kind == kind && (row.size == -1 || row.size == size))
-            return row.chip;
-    }
-    return -1;
 }
 
 bool isWriting(int operation) { return (operation & 1) != 0; }
@@ -138,9 +116,9 @@ int FamicomThread::work() {
     if (operation >= GbaReadRom) {
         if (initGba() == 0)
             return failWith(text("Initialize device error."));
-        const int chip = saveChipFor(ramType, ramSize);
-        if (chip >= 0)
-            selectGbaSave(chip);
+        // Without a row of that kind and size the SRAM pair that initGba installed stays.
+        if (const SaveChipRow* row = saveChipFor(ramType, ramSize))
+            selectGbaSave(row->chip);
     } else if (initGb() == 0) {
         return failWith(text("Initialize device error."));
     }

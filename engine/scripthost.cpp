@@ -3,6 +3,7 @@
 #include "scripthost.h"
 
 #include "common/busydelay.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "engine/famicomthread.h"
 #include "link/carttransport.h"
@@ -253,7 +254,7 @@ bool runMapper(HSQUIRRELVM vm, FamicomThread* worker) {
                              QT_TRANSLATE_NOOP("QObject", "Dump save finish."));
         break;
     case GbaWriteRam:
-        if (worker->ramType == SaveFlash &&
+        if (saveKindErasedFirst(worker->ramType) &&
             !eraseChip(worker, [] { return gbaFlashChipErase() != 0; }, EraseProbe::Gba))
             return false;
         r = callSaveWrite(vm, worker);

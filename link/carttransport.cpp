@@ -100,13 +100,17 @@ struct SaveChipSlots {
     TransferFn write;
 };
 
-const SaveChipSlots kSaveChips[] = {
+const SaveChipSlots kSaveChipSlots[] = {
     {gbaSramRead, gbaSramWrite},            // ChipSram
     {gbaFlash64kRead, gbaFlash64kWrite},    // ChipFlash64k
     {gbaFlash128kRead, gbaFlash128kWrite},  // ChipFlash128k
     {gbaEeprom4kRead, gbaEeprom4kWrite},    // ChipEeprom4k
     {gbaEeprom64kRead, gbaEeprom64kWrite},  // ChipEeprom64k
 };
+
+// Each chip's commands, as the save-chip table gives them.
+constexpr std::uint8_t readOpcode(GbaSaveChip chip) { return saveChipCommands(chip).readOpcode; }
+constexpr std::uint8_t writeOpcode(GbaSaveChip chip) { return saveChipCommands(chip).writeOpcode; }
 
 }  // namespace
 
@@ -153,9 +157,9 @@ std::int32_t initGba() {
 }
 
 std::int32_t selectGbaSave(std::int32_t chip) {
-    if (chip >= 0 && chip < static_cast<std::int32_t>(std::size(kSaveChips))) {
-        table.gbaSaveRead = kSaveChips[chip].read;
-        table.gbaSaveWrite = kSaveChips[chip].write;
+    if (chip >= 0 && chip < static_cast<std::int32_t>(std::size(kSaveChipSlots))) {
+        table.gbaSaveRead = kSaveChipSlots[chip].read;
+        table.gbaSaveWrite = kSaveChipSlots[chip].write;
     }
     return 0;
 }
@@ -204,45 +208,47 @@ std::int32_t gbaFlashChipErase() {
 }
 
 std::int32_t gbaFlash64kRead(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    return readPerChunk(0x08, address, dst, length);
+    return readPerChunk(readOpcode(ChipFlash64k), address, dst, length);
 }
 
 std::int32_t gbaFlash128kRead(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    return readPerChunk(0x09, address, dst, length);
+    return readPerChunk(readOpcode(ChipFlash128k), address, dst, length);
 }
 
 std::int32_t gbaFlash64kWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbaWrite(0x0A, AddressBits::Bits16, address, src, length);
+    return gbaWrite(writeOpcode(ChipFlash64k), AddressBits::Bits16, address, src, length);
 }
 
 std::int32_t gbaFlash128kWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbaWrite(0x0B, AddressBits::Bits24, address, src, length);
+    return gbaWrite(writeOpcode(ChipFlash128k), AddressBits::Bits24, address, src, length);
 }
 
 std::int32_t gbaEeprom4kRead(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    return eepromRead(0x0C, address, dst, length);
+    return eepromRead(readOpcode(ChipEeprom4k), address, dst, length);
 }
 
 std::int32_t gbaEeprom64kRead(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    return eepromRead(0x0D, address, dst, length);
+    return eepromRead(readOpcode(ChipEeprom64k), address, dst, length);
 }
 
 std::int32_t gbaEeprom4kWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
     if (length < kEepromBlock) return 0;
-    PacketBuffer first = gbaEepromWritePacket(0x0E, 0, AddressBits::Bits32, src, kGbaWriteChunk);
+    const std::uint8_t opcode = writeOpcode(ChipEeprom4k);
+    PacketBuffer first = gbaEepromWritePacket(opcode, 0, AddressBits::Bits32, src, kGbaWriteChunk);
     if (send(first) == 0) return 0;
-    PacketBuffer second = gbaEepromWritePacket(0x0E, kGbaWriteChunk, AddressBits::Bits32,
+    PacketBuffer second = gbaEepromWritePacket(opcode, kGbaWriteChunk, AddressBits::Bits32,
                                                src + kGbaWriteChunk, kGbaWriteChunk);
     return send(second);
 }
 
 std::int32_t gbaEeprom64kWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
     if (length < kEepromBlock) return 0;
+    const std::uint8_t opcode = writeOpcode(ChipEeprom64k);
     // The last block of a length that is not a multiple of 512 carries the remaining source
     // bytes and zeros after them: nothing past the caller's buffer is read.
     for (std::uint32_t offset = 0; offset < length; offset += kGbaWriteChunk) {
         const std::uint32_t available = std::min(kGbaWriteChunk, length - offset);
-        PacketBuffer packet = gbaEepromWritePacket(0x0F, address + offset, AddressBits::Bits16,
+        PacketBuffer packet = gbaEepromWritePacket(opcode, address + offset, AddressBits::Bits16,
                                                    src + offset, available);
         if (send(packet) == 0) return 0;  // a half block that never reached the reader
     }
@@ -251,18 +257,18 @@ std::int32_t gbaEeprom64kWrite(std::uint32_t address, std::uint8_t* src, std::ui
         // The block's second half lies wholly past the source: it goes out as zeros.
         const std::uint32_t blockStart = length - lastHalf;
         PacketBuffer packet = gbaEepromWritePacket(
-            0x0F, address + blockStart + kGbaWriteChunk, AddressBits::Bits16, nullptr, 0);
+            opcode, address + blockStart + kGbaWriteChunk, AddressBits::Bits16, nullptr, 0);
         if (send(packet) == 0) return 0;
     }
     return static_cast<std::int32_t>(length);
 }
 
 std::int32_t gbaSramRead(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    return readPerChunk(0x11, address, dst, length);
+    return readPerChunk(readOpcode(ChipSram), address, dst, length);
 }
 
 std::int32_t gbaSramWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbaWrite(0x10, AddressBits::Bits16, address, src, length);
+    return gbaWrite(writeOpcode(ChipSram), AddressBits::Bits16, address, src, length);
 }
 
 std::int32_t gbaSpareNothing() {

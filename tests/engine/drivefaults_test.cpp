@@ -4,6 +4,7 @@
 #include "tests/engine/workerharness.h"
 
 #include "common/result.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "link/platform.h"
 #include "sim/fixture.h"

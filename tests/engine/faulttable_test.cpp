@@ -5,6 +5,7 @@
 #include "tests/engine/workerharness.h"
 
 #include "common/result.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "sim/fixture.h"
 #include "sim/gbacart.h"

@@ -3,6 +3,7 @@
 #include "tests/engine/workerharness.h"
 
 #include "common/result.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "sim/gbacart.h"
 #include "sim/gbasave.h"

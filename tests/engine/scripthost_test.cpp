@@ -4,6 +4,7 @@
 
 #include "common/busydelay.h"
 #include "common/result.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "sim/amdflash.h"
 #include "sim/flatcart.h"

@@ -1,7 +1,5 @@
-// Small value types shared by the cartridge engine, the window and the game database.
+// The operations the window hands the cartridge worker.
 #pragma once
-
-#include <cstdint>
 
 namespace cartrex {
 
@@ -14,12 +12,6 @@ enum OperationCode : int {
     GbaWriteFlash = 5,
     GbaReadRam = 6,
     GbaWriteRam = 7,
-};
-
-enum GbaSaveKind : std::int32_t {
-    SaveSram = 0,
-    SaveFlash = 1,
-    SaveEeprom = 2,
 };
 
 }  // namespace cartrex
