@@ -8,6 +8,7 @@
 
 #include "link/cartcommands.h"
 #include "link/devicelink.h"
+#include "link/protocol.h"
 
 namespace cartrex {
 
@@ -137,23 +138,23 @@ std::int32_t firmwareVersionFromLabel(const std::u16string& label) {
 // system's and ignores it: reads show an empty bus, writes land nowhere. So that write
 // fails the initialisation as much as the second one does.
 std::int32_t initGb() {
-    const std::int32_t mode = sendCommand(kClassSystem, 0x02);
+    const std::int32_t mode = sendCommand(kClassSystem, kOpSelectGb);
     table.gbRead = gbReadDump;
     table.gbBusWrite = gbBusWrite;
     table.gbRamWrite = gbRamWrite;
     table.gbRomWrite = gbRomWriteMode0;
-    return mode == 0 ? 0 : sendCommand(kClassGb, 0x01);
+    return mode == 0 ? 0 : sendCommand(kClassGb, kOpGbInit);
 }
 
 std::int32_t initGba() {
-    const std::int32_t mode = sendCommand(kClassSystem, 0x03);
+    const std::int32_t mode = sendCommand(kClassSystem, kOpSelectGba);
     const std::int32_t version = firmwareVersionFromLabel(deviceLinkState().deviceLabel);
     table.gbaRomRead = version >= kFirstDirectRomVersion ? gbReadDump : gbaRomReadRequest;
     table.gbaBusWrite16 = gbaBusWrite16;
     table.gbaSaveRead = gbaSramRead;
     table.gbaSaveWrite = gbaSramWrite;
     table.gbaSpare = gbaSpareNothing;
-    return mode == 0 ? 0 : sendCommand(kClassGba, 0x01);
+    return mode == 0 ? 0 : sendCommand(kClassGba, kOpGbaInit);
 }
 
 std::int32_t selectGbaSave(std::int32_t chip) {
@@ -180,19 +181,19 @@ std::int32_t gbBusWrite(const std::uint32_t* addresses, const std::uint32_t* val
 }
 
 std::int32_t gbRamWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbWrite(0x0C, false, address, src, length);
+    return gbWrite(kOpGbRamWrite, false, address, src, length);
 }
 
 std::int32_t gbRomWriteMode0(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbWrite(0x0E, true, address, src, length);
+    return gbWrite(kOpGbRomWriteMode0, true, address, src, length);
 }
 
 std::int32_t gbRomWriteMode1(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbWrite(0x0F, true, address, src, length);
+    return gbWrite(kOpGbRomWriteMode1, true, address, src, length);
 }
 
 std::int32_t gbaRomReadRequest(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    PacketBuffer packet = gbaRequestPacket(0x06, address, AddressBits::Bits32, false, 0);
+    PacketBuffer packet = gbaRequestPacket(kOpGbaRomRead, address, AddressBits::Bits32, false, 0);
     if (send(packet) == 0) return 0;
     return readDumpFile(0, dst, length);
 }
@@ -204,7 +205,7 @@ std::int32_t gbaBusWrite16(const std::uint32_t* addresses, const std::uint32_t* 
 }
 
 std::int32_t gbaFlashChipErase() {
-    return sendCommand(kClassGba, 0x07);
+    return sendCommand(kClassGba, kOpGbaFlashErase);
 }
 
 std::int32_t gbaFlash64kRead(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {

@@ -62,14 +62,14 @@ bool findDevice() {
     }
 
     link.hidMode = true;
-    std::uint8_t request[kHidReportSize] = {0x11};
+    std::uint8_t request[kHidReportSize] = {kHidLabel};
     std::uint8_t answer[kHidReportSize];
     hidReportExchange(request, answer);
     link.bootloaderMode = isBootLabel(answer);
     link.deviceLabel = readerLabel(answer, sizeof answer);
-    request[0] = 0x10;
-    link.identifierKnown = hidReportExchange(request, answer) >= 8;
-    std::memcpy(link.deviceIdentifier, answer, 8);
+    request[0] = kHidIdentifier;
+    link.identifierKnown = hidReportExchange(request, answer) >= static_cast<int>(kIdentifierSize);
+    std::memcpy(link.deviceIdentifier, answer, kIdentifierSize);
     return true;
 }
 
