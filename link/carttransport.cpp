@@ -3,11 +3,11 @@
 #include "link/carttransport.h"
 
 #include <algorithm>
-#include <climits>
 #include <iterator>
 
 #include "link/cartcommands.h"
 #include "link/devicelink.h"
+#include "link/firmwarelabel.h"
 #include "link/protocol.h"
 
 namespace cartrex {
@@ -63,37 +63,6 @@ std::int32_t sendCommand(std::uint8_t commandClass, std::uint8_t opcode) {
     return send(packet);
 }
 
-// strtol-like: leading blanks, one optional sign, digits up to the first other character.
-std::int32_t numberAt(const std::u16string& text, std::size_t index) {
-    std::size_t i = index;
-    auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
-    while (i < text.size() && blank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = std::min<long long>(value * 10 + (text[i] - u'0'), 1LL + INT_MAX);
-    }
-    value = negative ? -value : value;
-    return static_cast<std::int32_t>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
-struct VersionRule {
-    const char16_t* prefix;
-    std::int32_t (*version)(std::int32_t number);
-};
-
-std::int32_t asGiven(std::int32_t number) { return number; }
-std::int32_t xkrVersion(std::int32_t number) { return number >= 320 ? 310 : 309; }
-
-const VersionRule kVersionRules[] = {
-    {u"ZMK_PCB02_FW", asGiven},
-    {u"ZMK_F072_FW", asGiven},
-    {u"ZMK_L072_FW", asGiven},
-    {u"ZMK_F070_FW", asGiven},
-    {u"XKR_PCB02_FW", xkrVersion},
-};
-
 constexpr std::int32_t kFirstDirectRomVersion = 310;
 
 struct SaveChipSlots {
@@ -121,17 +90,6 @@ CartTransport& cartTransport() {
 
 void resetCartTransport() {
     table = CartTransport{};
-}
-
-std::int32_t firmwareVersionFromLabel(const std::u16string& label) {
-    std::int32_t version = 0;
-    for (const VersionRule& rule : kVersionRules) {
-        const std::u16string prefix(rule.prefix);
-        if (label.compare(0, prefix.size(), prefix) == 0) {
-            version = rule.version(numberAt(label, prefix.size()));
-        }
-    }
-    return version;
 }
 
 // A reader that never got the mode select takes every command that follows for another

@@ -5,6 +5,7 @@
 #include "common/busydelay.h"
 #include "common/result.h"
 #include "link/devicelink.h"
+#include "link/firmwarelabel.h"
 #include "link/hidchannel.h"
 #include "link/platform.h"
 #include "link/readerguard.h"
@@ -30,7 +31,6 @@ QString text(const char* source) {
 }
 
 constexpr int kFamilyPrefixLength = 13;
-constexpr int kVersionPosition = 12;
 constexpr int kCarriedVersion = 310;
 constexpr char kHidBootloaderPrefix[] = "BOOT_ZMK_V2_V00";
 constexpr char kDriveBootloaderPrefix[] = "BOOT_ZMK_V2_4";
@@ -38,15 +38,6 @@ constexpr int kRebootWaitSteps = 20;
 constexpr int kRebootWaitStepMs = 1000;
 constexpr int kFirstEraseSleepMs = 100;
 constexpr int kPageWaitMs = 100;
-
-// Digits from position on; saturates rather than overflowing on an absurd label.
-int versionFrom(const QString& label, int position) {
-    int version = 0;
-    for (int i = position; i < label.size() && label[i].isDigit(); ++i) {
-        version = std::min(version * 10 + label[i].digitValue(), 1000000);
-    }
-    return version;
-}
 
 QString labelText() { return QString::fromStdU16String(deviceLinkState().deviceLabel); }
 
@@ -99,7 +90,7 @@ UpdateThread::Outcome UpdateThread::runUpdate() {
     if (!link.bootloaderMode) {
         const QString family = QLatin1String(kCarriedFirmwareLabel).left(kFamilyPrefixLength);
         if (!label.startsWith(family)) return fail(text("Not support your device: ") + label);
-        if (versionFrom(label, kVersionPosition) >= kCarriedVersion) {
+        if (firmwareVersionFromLabel(link.deviceLabel) >= kCarriedVersion) {
             emit log(text("Do not need update firmware: ") + label);
             return Outcome{1, 1, ResultSuccess};
         }
