@@ -4,6 +4,7 @@
 
 #include "common/result.h"
 #include "common/savechips.h"
+#include "common/translation.h"
 #include "engine/carttypes.h"
 #include "engine/gbheader.h"
 #include "link/blowfish.h"
@@ -13,7 +14,6 @@
 #include "link/readerguard.h"
 #include "scripthost.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,10 +27,7 @@
 namespace cartrex {
 namespace {
 
-// The worker's lines keep the translation context of the class's own name.
-QString text(const char* source) {
-    return QCoreApplication::translate("FamicomThread", source);
-}
+constexpr TextContext text("FamicomThread");
 
 bool isWriting(int operation) { return (operation & 1) != 0; }
 bool isFlashWrite(int operation) { return operation == GbWriteFlash || operation == GbaWriteFlash; }

@@ -4,6 +4,7 @@
 
 #include "common/busydelay.h"
 #include "common/savechips.h"
+#include "common/translation.h"
 #include "engine/carttypes.h"
 #include "engine/famicomthread.h"
 #include "link/carttransport.h"
@@ -13,13 +14,15 @@
 #include <sqstdio.h>
 
 #include <QFile>
-#include <QObject>
 
 #include <cstdarg>
 #include <cstdio>
 
 namespace cartrex {
 namespace {
+
+// The script host's lines have their translations in the context "QObject".
+constexpr TextContext text("QObject");
 
 constexpr SQInteger kInitialStack = 1024;
 constexpr int kMaxPrintChars = 1023;
@@ -64,9 +67,9 @@ void logLine(FamicomThread* worker, const QString& text) {
 // call gave. The lines are marked with QT_TRANSLATE_NOOP where they are named.
 int callBetweenLines(HSQUIRRELVM vm, FamicomThread* worker, const char* startLine,
                      const SQChar* entry, int first, int second, const char* finishLine) {
-    logLine(worker, QObject::tr(startLine));
+    logLine(worker, text(startLine));
     const int r = callScriptFunction(vm, entry, worker, 2, first, second);
-    logLine(worker, QObject::tr(finishLine));
+    logLine(worker, text(finishLine));
     return r;
 }
 
@@ -91,18 +94,18 @@ bool hasEntry(HSQUIRRELVM vm, const SQChar* name) {
 // would never read erased, so nothing waits for it.
 template <typename StartErase>
 bool eraseChip(FamicomThread* worker, StartErase startErase, EraseProbe probe) {
-    logLine(worker, QObject::tr("Start erase flash chip..."));
+    logLine(worker, text("Start erase flash chip..."));
     if (!startErase()) {
         if (worker->cancelFlag.load() != 1)
-            logLine(worker, QObject::tr("The flash chip erase could not be started."));
+            logLine(worker, text("The flash chip erase could not be started."));
         return false;
     }
     const EraseEnd end = eraseWait(worker, probe);
     if (end == EraseEnd::NoAnswer)
-        logLine(worker, QObject::tr("The reader stopped answering during the flash chip erase."));
+        logLine(worker, text("The reader stopped answering during the flash chip erase."));
     if (end != EraseEnd::Erased)
         return false;
-    logLine(worker, QObject::tr("Erase flash chip finish."));
+    logLine(worker, text("Erase flash chip finish."));
     return true;
 }
 
@@ -138,7 +141,7 @@ void closeMachine(HSQUIRRELVM vm) {
 bool loadMapper(HSQUIRRELVM vm, FamicomThread* worker) {
     const QByteArray path = QFile::encodeName(worker->scriptPath);
     if (SQ_FAILED(sqstd_dofile(vm, path.constData(), SQFalse, SQTrue))) {
-        logLine(worker, QObject::tr("dump core script error\n"));
+        logLine(worker, text("dump core script error\n"));
         return false;
     }
     return true;
@@ -265,7 +268,7 @@ bool runMapper(HSQUIRRELVM vm, FamicomThread* worker) {
     case GbWriteFlash: {
         // Without an erase the chip never reads erased; the wait would never end.
         if (!hasEntry(vm, "cpu_erase")) {
-            logLine(worker, QObject::tr("This script cannot write flash cartridges."));
+            logLine(worker, text("This script cannot write flash cartridges."));
             return false;
         }
         // The probe decides when the erase is done; the call only has to start it.
@@ -289,7 +292,7 @@ bool runMapper(HSQUIRRELVM vm, FamicomThread* worker) {
 bool runOperationScript(FamicomThread* worker) {
     const OperationNatives* row = nativesFor(worker->operation);
     if (!row) {
-        logLine(worker, QObject::tr("Unknow operate!"));
+        logLine(worker, text("Unknow operate!"));
         return false;
     }
     HSQUIRRELVM vm = openMachine(worker, *row);

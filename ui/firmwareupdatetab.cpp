@@ -1,11 +1,11 @@
 // The firmware-update page and the hand-over of each update to its one worker thread.
 #include "ui/firmwareupdatetab.h"
 
+#include "common/translation.h"
 #include "ui/console.h"
 #include "ui/keepalive.h"
 #include "update/updatethread.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,11 +15,7 @@ namespace cartrex {
 
 namespace {
 
-// Texts are translated in the plain class-name context "FirmwareUpdateTab" of the translation files;
-// Q_OBJECT's tr() would use the namespace-qualified name.
-QString text(const char* source) {
-    return QCoreApplication::translate("FirmwareUpdateTab", source);
-}
+constexpr TextContext text("FirmwareUpdateTab");
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // the engine's ReaderSession.
 #include "ui/maintab.h"
 
+#include "common/translation.h"
 #include "engine/carttypes.h"
 #include "engine/famicomthread.h"
 #include "engine/readersession.h"
@@ -38,11 +39,7 @@ struct OperationRow {
 
 namespace {
 
-// Texts are translated in the plain class-name context "MainTab" of the translation files;
-// Q_OBJECT's tr() would use the namespace-qualified name.
-QString text(const char* source) {
-    return QCoreApplication::translate("MainTab", source);
-}
+constexpr TextContext text("MainTab");
 
 const OperationRow readRomRow = {
     FileDialogKind::Save, QT_TRANSLATE_NOOP("MainTab", "Read ROM to..."),
@@ -284,7 +281,7 @@ void MainTab::push_info() {
 
 void MainTab::showCartridgeInfo(const CartridgeInfo& found) {
     if (found.found == CartridgeFound::NoReader) {
-        const QString access = readerAccessLine("MainTab");
+        const QString access = readerAccessLine(text);
         if (!access.isEmpty()) info(access);
         info(text("Can not found dump device."));
         return;

@@ -3,11 +3,11 @@
 #include "ui/settings.h"
 
 #include "common/savechips.h"
+#include "common/translation.h"
 #include "ui/settingstables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -19,11 +19,7 @@ namespace cartrex {
 
 namespace {
 
-// Texts are translated in the plain class-name context "Settings" of the translation files;
-// Q_OBJECT's tr() would use the namespace-qualified name.
-QString text(const char* source) {
-    return QCoreApplication::translate("Settings", source);
-}
+constexpr TextContext text("Settings");
 
 template <typename Row>
 void fillCombo(QComboBox* combo, const RowTable<Row>& table) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/littleendian.h"
+#include "common/translation.h"
 #include "link/devicelink.h"
 #include "update/crc32.h"
 
@@ -17,7 +18,8 @@ namespace {
 
 QString packageOverride;
 
-QString text(const char* source) { return QCoreApplication::translate("UpdateThread", source); }
+// The package's problems are lines of the update's log.
+constexpr TextContext text("UpdateThread");
 
 const std::uint8_t* pageOf(const std::vector<std::uint8_t>& image, std::size_t k) {
     return image.data() + k * kFirmwarePageSize;

@@ -4,6 +4,7 @@
 
 #include "common/busydelay.h"
 #include "common/result.h"
+#include "common/translation.h"
 #include "link/devicelink.h"
 #include "link/firmwarelabel.h"
 #include "link/hidchannel.h"
@@ -13,7 +14,6 @@
 #include "update/firmwarepackage.h"
 #include "update/readeraccess.h"
 
-#include <QCoreApplication>
 
 namespace cartrex {
 
@@ -25,10 +25,7 @@ struct UpdateThread::Outcome {
 
 namespace {
 
-// The class lives in a namespace, so text() would look in "cartrex::UpdateThread".
-QString text(const char* source) {
-    return QCoreApplication::translate("UpdateThread", source);
-}
+constexpr TextContext text("UpdateThread");
 
 constexpr int kFamilyPrefixLength = 13;
 constexpr int kCarriedVersion = 310;
@@ -77,7 +74,7 @@ UpdateThread::Outcome UpdateThread::runUpdate() {
     const ReaderGuard reader;
     if (!reader.held()) return fail(text("The reader is busy with another operation."));
     auto notFound = [&] {
-        const QString access = readerAccessLine("UpdateThread");
+        const QString access = readerAccessLine(text);
         if (!access.isEmpty()) emit log(access);
         return fail(text("Can not found dump device."));
     };

@@ -6,8 +6,10 @@
 
 namespace cartrex {
 
+class TextContext;
+
 // Empty unless the last search saw an interface with the reader's ids that would not open.
 // The text is translated in the caller's context (the class whose run logs it).
-QString readerAccessLine(const char* context);
+QString readerAccessLine(const TextContext& text);
 
 }  // namespace cartrex
