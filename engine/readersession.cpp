@@ -100,7 +100,8 @@ CartridgeInfo ReaderSession::readCartridgeInfo() {
         return info;
     }
     if (!readHeader(initGba, &CartTransport::gbaRomRead, header, &info.found)) return info;
-    info.found = lookupGbaCart(header, &info.gba) != 0 ? CartridgeFound::Gba : CartridgeFound::Unknown;
+    const bool gbaLogo = lookupGbaCart(header, &info.gba) != 0;
+    info.found = gbaLogo ? CartridgeFound::Gba : CartridgeFound::Unknown;
     return info;
 }
 
