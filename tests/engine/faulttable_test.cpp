@@ -4,6 +4,8 @@
 // file keeps every byte it had.
 #include "tests/engine/workerharness.h"
 
+#include "common/result.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "sim/fixture.h"
 #include "sim/gbacart.h"

@@ -2,6 +2,7 @@
 // drive channel and the simulated reader with libmgba's bank controllers and flash chips.
 #include "tests/engine/workerharness.h"
 
+#include "common/result.h"
 #include "engine/carttypes.h"
 #include "sim/amdflash.h"
 #include "sim/gbcart.h"

@@ -2,6 +2,7 @@
 // and what a run leaves behind when the reader vanishes half-way.
 #include "tests/engine/workerharness.h"
 
+#include "common/result.h"
 #include "engine/carttypes.h"
 #include "link/platform.h"
 #include "link/readerguard.h"

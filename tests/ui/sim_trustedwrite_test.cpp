@@ -1,6 +1,7 @@
 // Writes the user can trust and stop, from the window on the simulated reader: a flash
 // image the chip cannot hold, Verify catching the wrong script and the wrong save type,
 // and Cancel in the middle of a dump.
+#include "common/savechips.h"
 #include "simwindow.h"
 #include "ui/settings.h"
 

@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "link/protocol.h"
+
 namespace cartrex {
 
-constexpr std::size_t kPacketSize = 512;
-constexpr std::size_t kInfoBlockOffset = 8192;
-constexpr std::size_t kInfoBlockSize = 1024;
-constexpr std::size_t kMinDeviceRead = 1024;
 constexpr std::size_t kMaxLabelChars = 63;
 constexpr std::size_t kMaxVolumeChars = 62;
 
@@ -24,7 +22,7 @@ struct DeviceLinkState {
     std::string driveRoot;        // mount point with a trailing '/'; empty unless found on a drive
     std::uint64_t driveDevice = 0;  // the device mounted at driveRoot when the search found it
     std::u16string volumeLabel;   // at most 62 characters
-    std::uint8_t deviceIdentifier[8] = {};
+    std::uint8_t deviceIdentifier[kIdentifierSize] = {};
     // The identifier came from the reader. Without it the flash-write cipher has the wrong
     // key, and the reader would program what it deciphers: other bytes than the file's.
     bool identifierKnown = false;

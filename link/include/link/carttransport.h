@@ -4,7 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+
+#include "common/savechips.h"
 
 namespace cartrex {
 
@@ -28,20 +29,11 @@ struct CartTransport {
 CartTransport& cartTransport();
 void resetCartTransport();  // test hook: all nine slots empty
 
-enum GbaSaveChip : std::int32_t {
-    ChipSram = 0,
-    ChipFlash64k = 1,
-    ChipFlash128k = 2,
-    ChipEeprom4k = 3,
-    ChipEeprom64k = 4,
-};
-
 std::int32_t initGb();
 std::int32_t initGba();
+// chip: a GbaSaveChip of the save-chip table; any other value changes nothing.
 std::int32_t selectGbaSave(std::int32_t chip);
 std::int32_t setRomFlashMode(std::int32_t flag);
-// The version rule of initGba, over a reader label.
-std::int32_t firmwareVersionFromLabel(const std::u16string& label);
 
 // Transfer functions (slot contents), byte for byte as the reader expects them.
 std::int32_t gbReadDump(std::uint32_t address, std::uint8_t* dst, std::uint32_t length);  // readDumpFile

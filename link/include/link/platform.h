@@ -74,7 +74,14 @@ public:
 Platform& platform();
 // Installs another implementation (the simulator in tests); nullptr restores the default.
 // The caller keeps ownership and must reset it before the object dies. The HID handles of
-// the last search are closed on the outgoing platform first (the next search reopens).
+// the last search are closed on the outgoing platform first (the next search reopens),
+// through the switch hook below.
 void setPlatform(Platform* replacement);
+
+// Called by setPlatform before the switch, while the outgoing platform still lives. The HID
+// channel installs its reset here when it first opens anything, so handles are closed by
+// the platform that opened them without this file depending on the channel.
+using PlatformSwitchHook = void (*)();
+void setPlatformSwitchHook(PlatformSwitchHook hook);
 
 }  // namespace cartrex

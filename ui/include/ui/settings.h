@@ -62,7 +62,7 @@ public:
     std::int32_t gbaRomSize = 0;
     std::int32_t gbaRamType = 0;
     std::int32_t gbaRamSize = 0;
-    std::int32_t gbaRamSizeBase = 0;
+    std::int32_t gbaRamSizeKind = 0;  // the GbaSaveKind whose sizes item3 offers
     bool checkType = false;
     QVBoxLayout* labelLayout;
     QVBoxLayout* comboLayout;

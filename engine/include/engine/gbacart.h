@@ -2,7 +2,7 @@
 // compiled-in game database.
 #pragma once
 
-#include "engine/carttypes.h"
+#include "common/savechips.h"
 #include "engine/gbagamedb.h"
 
 #include <QString>

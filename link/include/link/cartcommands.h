@@ -6,37 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/protocol.h"
+
 namespace cartrex {
 
 using PacketBuffer = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kClassSystem = 0xF0;
-constexpr std::uint8_t kClassGb = 0x02;
-constexpr std::uint8_t kClassGba = 0x03;
-
-constexpr std::uint32_t kGbChunk = 480;         // data bytes 7..486 of a GB packet
-constexpr std::uint32_t kGbaWriteChunk = 256;   // data bytes 12..267 of a GBA packet
-constexpr std::uint32_t kGbaReadChunk = 4096;   // one answer read per request
-constexpr std::uint32_t kEepromBlock = 512;
-
-// How many low bits of an address a GBA packet carries in bytes 4..7.
+// How many low bytes of an address a GBA packet carries in bytes 4..7.
 enum class AddressBits { Bits16 = 2, Bits24 = 3, Bits32 = 4 };
-
-// Writes the low `bytes` bytes of value at `at`, least significant first, as every
-// multi-byte packet field is laid out.
-void putLe(std::uint8_t* at, std::uint32_t value, int bytes);
-
-// Where the packets of a chunked write carry their fields: chunk k goes to
-// address + k * chunkSize, with the chunk's own byte count in a 2-byte length field.
-struct ChunkLayout {
-    std::uint8_t commandClass;
-    std::uint8_t opcode;
-    std::uint32_t chunkSize;
-    std::size_t addressAt;
-    int addressBytes;  // the low bytes of the address that the field carries
-    std::size_t lengthAt;
-    std::size_t dataAt;
-};
 
 // One packet per started chunk, back to back in one zeroed buffer; src is not changed.
 PacketBuffer chunkedWritePackets(const ChunkLayout& layout, std::uint32_t address,

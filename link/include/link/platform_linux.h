@@ -2,7 +2,7 @@
 // write-through writes, hidapi (hidraw) for HID.
 #pragma once
 
-#include "platform.h"
+#include "link/platform.h"
 
 namespace cartrex {
 

@@ -16,7 +16,10 @@ namespace cartrex {
 
 class Console;
 class FamicomThread;
+class ReaderSession;
 class Settings;
+struct CartridgeInfo;
+struct FlashChipInfo;
 struct OperationRow;
 
 class MainTab : public QWidget {
@@ -60,9 +63,9 @@ public:
 
 private:
     void startOperation(const OperationRow& row);
-    bool prepareOperationOnReader(const QString& fileName);
-    void queryFlashChip();
-    void showCartridgeInfo();
+    bool prepareOperationOnReader(ReaderSession& reader, const QString& fileName);
+    void useFlashChip(const FlashChipInfo& chip);
+    void showCartridgeInfo(const CartridgeInfo& found);
     void printReaderBusy();
 
     TabSlots tabSlots;

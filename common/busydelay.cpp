@@ -1,8 +1,6 @@
 // Short fixed waits on a monotonic millisecond clock. The thread sleeps through the wait:
 // a spinning wait would hold a core for every second of a long flash erase.
-#include "engine/busydelay.h"
-
-#include <QElapsedTimer>
+#include "common/busydelay.h"
 
 #include <chrono>
 #include <mutex>
@@ -36,11 +34,14 @@ int busyDelay(int ms) {
         }
         return static_cast<int>(elapsed);
     }
-    QElapsedTimer timer;
-    timer.start();
-    qint64 elapsed = 0;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    auto elapsedMs = [start] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    std::int64_t elapsed = 0;
     // A sleep may end early or late; the clock, not the sleep, decides when the wait is over.
-    while ((elapsed = timer.elapsed()) < ms)
+    while ((elapsed = elapsedMs()) < ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms - elapsed));
     return static_cast<int>(elapsed);
 }

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "link/protocol.h"
+
 namespace cartrex {
 
 constexpr int kReaderVendorId = 0x0483;
 constexpr int kReaderProductId = 0x5750;
-constexpr int kHidReportSize = 64;
 constexpr int kHidTimeoutMs = 100;
 
 bool findDevice();
