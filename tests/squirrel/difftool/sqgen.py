@@ -291,7 +291,7 @@ class Gen:
                 lines.append(self.probe("flt", "(%s) %s (%s)" % (e, self.pick(["<", ">", "==", "<=", "!=", "<=>"]),
                                                                  self.fexpr(vs, fs, 2))))
         f = self.pick(fs)
-        lines.append(self.probe("flt", "[%s.tointeger(), %s.tofloat(), typeof %s, %s + \"\", -%s]" % (f, f, f, f, f)))
+        lines.append(self.probe("flt", "[FI(%s), %s.tofloat(), typeof %s, %s + \"\", -%s]" % (f, f, f, f, f)))
         lines.append(self.probe("flt", "\"\" + %s + \",\" + %s" % (self.flit(), self.flit())))
         return lines
 
@@ -350,7 +350,8 @@ class Gen:
                 e = "(%s).tostring() + (%s).tochar()" % (self.scalar(), self.pick(["65", "97", "48", "32", "126", "200", "255", "-1", "0x141"]))
             lines.append(self.probe("str", e))
         # the value itself as a number
-        w = self.pick(WORDS + ["12.5", "-3e2", "0x10", "1.e3", "7.", ".5", "00012", "2147483648", "99999999999", "1e40"])
+        # no float text beyond the integer range: converting it is undefined in C
+        w = self.pick(WORDS + ["12.5", "-3e2", "0x10", "1.e3", "7.", ".5", "00012", "2147483648", "99999999999"])
         lines.append(self.probe("str", "[\"%s\".tointeger(), \"%s\".tofloat()]" % (w, w)))
         t = self.name("t")
         lines.append("local %s = []" % t)
@@ -372,7 +373,7 @@ class Gen:
                 e = "(%s).%s()" % (self.pick(["true", "false"]), self.pick(["tostring", "tofloat", "tointeger"]))
             elif c < 0.85:
                 w = self.pick(WORDS + ["12.5", "-3e2", "1e", "0x", "-0x10", " 12", "12 ", "1_0", "1.5.5", "e5",
-                                       "0b101", "4294967297", "-2147483649", "1e9", "3.4e39", "nan", "inf"])
+                                       "0b101", "4294967297", "-2147483649", "1e9", "nan", "inf"])
                 e = "[\"%s\".tointeger(), \"%s\".tofloat(), \"%s\".tointeger(16)]" % (w, w, w)
             else:
                 e = "typeof (%s)" % self.scalar()
@@ -907,7 +908,8 @@ class Gen:
             elif c < 0.72:
                 e = "compilestring(%s)()" % sq_string("return " + self.iexpr([], 2))
             elif c < 0.8:
-                e = "getroottable().rawin(%s)" % self.pick(["\"print\"", "\"format\"", "\"math\"", "\"P\"", "\"nope\"", "\"stream\"", "\"blob\""])
+                # only what the base and io libraries define: shells may register more
+                e = "getroottable().rawin(%s)" % self.pick(["\"print\"", "\"P\"", "\"nope\"", "\"stream\"", "\"file\""])
             elif c < 0.86:
                 e = "::P == P"
             elif c < 0.92:
@@ -934,6 +936,38 @@ class Gen:
             lines.append(self.probe("thr", "%s.getstatus()" % th))
             lines.append(self.probe("thr", "%s.wakeup(%s)" % (th, self.ilit())))
         lines.append(self.probe("thr", "[%s.getstatus(), typeof %s]" % (th, th)))
+        return lines
+
+    def fam_io(self):
+        """A file in the current directory written, sought and read back."""
+        lines = []
+        f = self.name("fh")
+        lines.append("local %s = file(\"%s.bin\", \"%s\")" % (f, f, self.pick(["wb+", "w+", "wb+"])))
+        lines.append(self.probe("io", "typeof %s" % f))
+        for _ in range(self.r.randint(4, 12)):
+            c = self.r.random()
+            fmt = self.pick(["'i'", "'b'", "'s'", "'f'", "'c'", "'w'", "'l'", "'d'", "'x'"])
+            if c < 0.3:
+                # floats only where they are written as floats: converting a big one is undefined in C
+                v = self.flit() if fmt in ("'f'", "'d'") else self.ilit()
+                e = "%s.writen(%s, %s)" % (f, v, fmt)
+            elif c < 0.45:
+                e = "%s.readn(%s)" % (f, fmt)
+            elif c < 0.6:
+                e = "%s.seek(%d%s)" % (f, self.r.randint(-4, 12), self.pick(["", ", 'b'", ", 'c'", ", 'e'"]))
+            elif c < 0.7:
+                e = "[%s.tell(), %s.len(), %s.eos()]" % (f, f, f)
+            elif c < 0.75:
+                e = "%s.flush()" % f
+            elif c < 0.85:
+                e = "%s instanceof stream" % f
+            else:
+                e = "[%s.seek(0), %s.readn('b'), %s.tell()]" % (f, f, f)
+            lines.append(self.probe("io", e))
+        lines.append(self.probe("io", "%s.close()" % f))
+        lines.append(self.probe("io", "%s.len()" % f))
+        if self.chance(0.3):
+            lines.append(self.probe("io", "file(\"nonexistent/%s\", \"rb\")" % f))
         return lines
 
     def fam_lexer(self):
