@@ -121,6 +121,10 @@ class Gen:
         t = self.tag(fam, order)
         return 'try { P("%s", %s) } catch (e) { P("%s!", e) }' % (t, expr, t)
 
+    def some(self, options):
+        """The texts of those (probability, make) entries that come up, made in order."""
+        return [make() for p, make in options if self.chance(p)]
+
     def show(self, fam, expr):
         """A probe without a catch, for things that cannot fail."""
         return 'P("%s", %s)' % (self.tag(fam), expr)
@@ -309,8 +313,10 @@ class Gen:
             lines.append(self.probe("cmp", "%s %s %s" % (a, op, b)))
         a = self.pick(vs)
         lines.append(self.probe("cmp", "[%s == %s, %s <=> %s, typeof %s]" % (a, a, a, a, a)))
-        lines.append(self.probe("cmp", "%s %s %s" % (self.scalar(), self.pick(["<", "==", "<=>", ">="]), self.scalar())))
-        lines.append(self.probe("cmp", "[%s ? 1 : 0, !%s, %s && %s, %s || %s]" % (a, a, a, self.pick(vs), a, self.pick(vs))))
+        lines.append(self.probe("cmp", "%s %s %s" % (self.scalar(), self.pick(["<", "==", "<=>", ">="]),
+                                                     self.scalar())))
+        lines.append(self.probe("cmp", "[%s ? 1 : 0, !%s, %s && %s, %s || %s]" % (
+            a, a, a, self.pick(vs), a, self.pick(vs))))
         return lines
 
     def fam_string(self):
@@ -347,7 +353,9 @@ class Gen:
             elif c < 0.95:
                 e = "%s.slice(%d, %d).find(%s)" % (s, n, m, self.slit())
             else:
-                e = "(%s).tostring() + (%s).tochar()" % (self.scalar(), self.pick(["65", "97", "48", "32", "126", "200", "255", "-1", "0x141"]))
+                v = self.scalar()
+                code = self.pick(["65", "97", "48", "32", "126", "200", "255", "-1", "0x141"])
+                e = "(%s).tostring() + (%s).tochar()" % (v, code)
             lines.append(self.probe("str", e))
         # the value itself as a number
         # no float text beyond the integer range: converting it is undefined in C
@@ -513,25 +521,17 @@ class Gen:
         lines = []
         d = self.name("d")
         t = self.name("t")
-        members = []
-        if self.chance(0.8):
-            members.append("_get = function(k) { return \"G\" + k }")
-        if self.chance(0.5):
-            members.append("_set = function(k, v) { return null }")
-        if self.chance(0.5):
-            members.append("len = function() { return %d }" % self.r.randint(0, 99))
-        if self.chance(0.5):
-            members.append("extra = %s" % self.scalar())
-        if self.chance(0.3):
-            members.append("_newslot = function(k, v) { rawset(k, [v]) }")
-        if self.chance(0.3):
-            members.append("_delslot = function(k) { rawdelete(k) }")
-        if self.chance(0.3):
-            members.append("_add = function(o) { return \"add\" }")
-        if self.chance(0.3):
-            members.append("_tostring = function() { return \"TT\" }")
-        if self.chance(0.3):
-            members.append("_cmp = function(o) { return %d }" % self.r.randint(-3, 3))
+        members = self.some([
+            (0.8, lambda: "_get = function(k) { return \"G\" + k }"),
+            (0.5, lambda: "_set = function(k, v) { return null }"),
+            (0.5, lambda: "len = function() { return %d }" % self.r.randint(0, 99)),
+            (0.5, lambda: "extra = %s" % self.scalar()),
+            (0.3, lambda: "_newslot = function(k, v) { rawset(k, [v]) }"),
+            (0.3, lambda: "_delslot = function(k) { rawdelete(k) }"),
+            (0.3, lambda: "_add = function(o) { return \"add\" }"),
+            (0.3, lambda: "_tostring = function() { return \"TT\" }"),
+            (0.3, lambda: "_cmp = function(o) { return %d }" % self.r.randint(-3, 3)),
+        ])
         lines.append("local %s = {%s}" % (d, ", ".join(members)))
         lines.append("local %s = {[%s] = %s}" % (t, self.pick(KEYS), self.scalar()))
         lines.append(self.probe("dlg", "%s.setdelegate(%s) == %s" % (t, d, t)))
@@ -580,32 +580,21 @@ class Gen:
         lines.append("  constructor(a, b = %s) { x = a; y = b }" % dflt)
         lines.append("  function m(k) { return x + k }")
         lines.append("  function g() { return [x, y] }")
-        metas = []
-        if self.chance(0.6):
-            metas.append("  function _add(o) { return %s(x + (typeof o == \"instance\" ? o.x : o)) }" % c1)
-        if self.chance(0.5):
-            metas.append("  function _sub(o) { return x - (typeof o == \"instance\" ? o.x : o) }")
-        if self.chance(0.6):
-            body = self.pick(["x <=> o.x", "x - o.x", "o.x - x", "(x - o.x) * 1000"])
-            metas.append("  function _cmp(o) { return %s }" % body)
-        if self.chance(0.6):
-            metas.append("  function _tostring() { return %s }" % self.pick(["\"C(\" + x + \")\"", "\"obj\"", "x"]))
-        if self.chance(0.4):
-            metas.append("  function _get(k) { if (k == \"virt\") return %s; throw null }" % self.scalar())
-        if self.chance(0.4):
-            metas.append("  function _set(k, v) { if (k == \"virt\") { x = v; return v } throw null }")
-        if self.chance(0.4):
-            metas.append("  function _call(env, a) { return [x, a] }")
-        if self.chance(0.3):
-            metas.append("  function _unm() { return -x }")
-        if self.chance(0.3):
-            metas.append("  function _mul(o) { return x * o }")
-        if self.chance(0.2):
-            metas.append("  function _typeof() { return \"Custom\" }")
-        if self.chance(0.3):
-            metas.append("  function _nexti(p) { if (p == null) return 0; return p < 2 ? p + 1 : null }")
-        if self.chance(0.2):
-            metas.append("  function _cloned(o) { x = o.x * 2 }")
+        metas = self.some([
+            (0.6, lambda: "  function _add(o) { return %s(x + (typeof o == \"instance\" ? o.x : o)) }" % c1),
+            (0.5, lambda: "  function _sub(o) { return x - (typeof o == \"instance\" ? o.x : o) }"),
+            (0.6, lambda: "  function _cmp(o) { return %s }" % self.pick(["x <=> o.x", "x - o.x", "o.x - x",
+                                                                          "(x - o.x) * 1000"])),
+            (0.6, lambda: "  function _tostring() { return %s }" % self.pick(["\"C(\" + x + \")\"", "\"obj\"", "x"])),
+            (0.4, lambda: "  function _get(k) { if (k == \"virt\") return %s; throw null }" % self.scalar()),
+            (0.4, lambda: "  function _set(k, v) { if (k == \"virt\") { x = v; return v } throw null }"),
+            (0.4, lambda: "  function _call(env, a) { return [x, a] }"),
+            (0.3, lambda: "  function _unm() { return -x }"),
+            (0.3, lambda: "  function _mul(o) { return x * o }"),
+            (0.2, lambda: "  function _typeof() { return \"Custom\" }"),
+            (0.3, lambda: "  function _nexti(p) { if (p == null) return 0; return p < 2 ? p + 1 : null }"),
+            (0.2, lambda: "  function _cloned(o) { x = o.x * 2 }"),
+        ])
         lines += metas
         lines.append("}")
         anon2 = self.chance(0.4)
@@ -690,14 +679,16 @@ class Gen:
         if kind == 0:
             lines.append("for (local i = 0; i < %d; i++) %s.push(function() { return i })" % (n, fs))
         elif kind == 1:
-            lines.append("foreach (i, v in %s) %s.push(function() { return [i, v] })" % (self.array_literal(n, True), fs))
+            lines.append("foreach (i, v in %s) %s.push(function() { return [i, v] })" % (
+                self.array_literal(n, True), fs))
         else:
             lines.append("for (local i = 0; i < %d; i++) { local j = i * 10; %s.push(@() j) }" % (n, fs))
         lines.append(self.probe("clo", "%s.map(@(f) f())" % fs))
         v = self.name("v")
         lines.append("local %s = %s" % (v, self.ilit()))
         g = self.name("g")
-        lines.append("local %s = function(a) { return function(b) { return function(c) { return [a, b, c, %s] } } }" % (g, v))
+        lines.append("local %s = function(a) { return function(b) { return function(c) { return [a, b, c, %s] } } }"
+                     % (g, v))
         lines.append("%s = %s" % (v, self.ilit()))
         lines.append(self.probe("clo", "%s(1)(2)(3)" % g))
         env = self.name("env")
@@ -706,8 +697,10 @@ class Gen:
         if self.chance(0.1):
             # the environment table is referenced by nothing else
             lines.append(self.probe("clo", "(function() { return this.q }).bindenv({q = %s})()" % self.scalar()))
-        lines.append(self.probe("clo", "(function(a) { return [this.q, a] }).call({q = %s}, %s)" % (self.scalar(), self.scalar())))
-        lines.append(self.probe("clo", "(function(a, b) { return [this.q, a, b] }).acall([{q = 1}, %s, %s])" % (self.ilit(), self.ilit())))
+        lines.append(self.probe("clo", "(function(a) { return [this.q, a] }).call({q = %s}, %s)" % (
+            self.scalar(), self.scalar())))
+        lines.append(self.probe("clo", "(function(a, b) { return [this.q, a, b] }).acall([{q = 1}, %s, %s])" % (
+            self.ilit(), self.ilit())))
         lines.append(self.probe("clo", "(function(a) { return a }).pcall({}, %s)" % self.ilit()))
         if self.chance(0.5):
             lines.append("local function fact(n) { return n <= 1 ? 1 : n * fact(n - 1) }")
@@ -739,7 +732,8 @@ class Gen:
         for n in sorted(set(self.r.randint(0, nreq2 + 3) for _ in range(3))):
             args = ", ".join(self.scalar() for _ in range(n))
             lines.append(self.probe("par", "%s(%s)" % (g, args)))
-        lines.append(self.probe("par", "%s.acall([this, %s])" % (g, ", ".join(self.ilit() for _ in range(self.r.randint(nreq2, nreq2 + 2))))))
+        args = ", ".join(self.ilit() for _ in range(self.r.randint(nreq2, nreq2 + 2)))
+        lines.append(self.probe("par", "%s.acall([this, %s])" % (g, args)))
         lines.append(self.probe("par", "[%s.getinfos().parameters, %s.getinfos().varargs]" % (g, g)))
         lines.append(self.probe("par", "(@(a, b = %s) [a, b])(%s)" % (self.ilit(), self.ilit())))
         return lines
@@ -752,7 +746,8 @@ class Gen:
         body = self.pick([
             "for (local i = 0; i < n; i++) yield i * %s" % k,
             "local i = 0; while (i < n) { yield [i, %s]; i++ }" % k,
-            "foreach (v in [%s]) { if (v > n) return v; yield v }" % ", ".join(str(self.r.randint(0, 6)) for _ in range(4)),
+            "foreach (v in [%s]) { if (v > n) return v; yield v }" % ", ".join(
+                str(self.r.randint(0, 6)) for _ in range(4)),
         ])
         ret = self.pick(["", "return \"done\"", "return n"])
         lines.append("local %s = function(n) { %s; %s }" % (gf, body, ret))
@@ -808,7 +803,8 @@ class Gen:
         assertions) aborts when such a generator ends, which would hide the rest of the program."""
         lines = []
         gf = self.name("gen")
-        lines.append("local %s = function(n) { try { for (local i = 0; i < n; i++) { yield i; if (i == 2) throw \"gen\" + i } } catch (e) { yield e } return n }" % gf)
+        lines.append("local %s = function(n) { try { for (local i = 0; i < n; i++) { yield i; if (i == 2) "
+                     "throw \"gen\" + i } } catch (e) { yield e } return n }" % gf)
         r = self.name("r")
         lines.append("local %s = []" % r)
         lines.append("foreach (i, v in %s(%d)) %s.push([i, v])" % (gf, self.r.randint(0, 4), r))
@@ -1134,6 +1130,9 @@ class Gen:
         fams = self.families()
         names = sorted(families or fams.keys())
         w = [(weights or {}).get(n, DEFAULT_WEIGHTS.get(n, 1.0)) for n in names]
+        if families:
+            # a family asked for by name runs even if the default mix leaves it out
+            w = [x or 1.0 for x in w]
         out = ["// sqgen seed %d" % self.seed] + PRELUDE
         for b in range(blocks):
             fam = self.r.choices(names, w)[0]
