@@ -1012,6 +1012,7 @@ class Gen:
     ]
 
     def mutate_tokens(self, src):
+        # no "base" among the replacements: the reference shell crashes compiling "++base"
         toks = re.findall(r'"(?:[^"\\]|\\.)*"|\w+|<=>|==|!=|<=|>=|\+\+|--|<-|&&|\|\||[^\s\w]', src)
         c = self.r.random()
         i = self.r.randrange(len(toks))
@@ -1024,7 +1025,7 @@ class Gen:
         else:
             toks[i] = self.pick(["(", ")", "{", "}", ";", ",", "=", "local", "return", "1", "x",
                                  "function", "class", "[", "]", ".", ":", "::", "default", "case",
-                                 "this", "base", "++", "<-", "else", "while", "\n"])
+                                 "this", "++", "<-", "else", "while", "\n"])
         return " ".join(toks)
 
     def fam_compile(self):
