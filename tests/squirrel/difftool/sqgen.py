@@ -940,9 +940,17 @@ class Gen:
         f = self.name("fh")
         lines.append("local %s = file(\"%s.bin\", \"%s\")" % (f, f, self.pick(["wb+", "w+", "wb+"])))
         lines.append(self.probe("io", "typeof %s" % f))
+        wrote = False
         for _ in range(self.r.randint(4, 12)):
             c = self.r.random()
             fmt = self.pick(["'i'", "'b'", "'s'", "'f'", "'c'", "'w'", "'l'", "'d'", "'x'"])
+            if wrote and 0.3 <= c < 0.45:
+                # C streams need a flush or a positioning call between a write and a read
+                lines.append(self.probe("io", "%s.seek(0, 'c')" % f))
+            if c < 0.3:
+                wrote = True
+            elif c < 0.6 or 0.7 <= c < 0.75 or c >= 0.85:
+                wrote = False
             if c < 0.3:
                 # floats only where they are written as floats: converting a big one is undefined in C
                 v = self.flit() if fmt in ("'f'", "'d'") else self.ilit()
