@@ -142,7 +142,8 @@ inline Value Value::object(GCObject *o)
 
 struct String final : GCObject {
     String *hnext = nullptr;
-    SQHash hash = 0;
+    SQHash hash = 0;    // for the intern table: spreads long strings that share a prefix
+    SQHash keyHash = 0; // a table's main position: fixes the order in which tables iterate
     SQInteger len = 0;
     char data[1];
     String() : GCObject(OT_STRING) {}
@@ -150,23 +151,28 @@ struct String final : GCObject {
     size_t footprint() const override { return sizeof(String) + size_t(len); }
 };
 
+// A chained scatter table over one power-of-two node array. The node a key lives in, and so the
+// order in which foreach visits the keys, follows one fixed placement rule: a key goes to its main
+// position; on a collision the newcomer takes the highest free node below the free cursor, unless
+// the occupant is itself out of its main position, in which case the occupant moves there instead.
+// Deleting leaves the node in its chain. The array is rebuilt (nodes re-placed in node order) when
+// the cursor runs out of free nodes, and on a delete that leaves it over 3/4 or at most 1/4 full.
 struct Table final : GCObject {
     struct Node {
         Value key;
         Value val;
+        int32_t next = -1;
     };
-    Node *nodes = nullptr;
-    int32_t *index = nullptr;
-    uint32_t used = 0;   // nodes handed out, deleted ones included
+    Node *nodes = nullptr; // allocated on the first insert
     uint32_t live = 0;
-    uint32_t cap = 0;
-    uint32_t mask = 0;
+    uint32_t cap = 4;      // node count, a power of two
+    uint32_t freePos = 0;  // nodes above it are never free for a collision
     Table *delegate = nullptr;
 
     explicit Table(uint32_t capacity = 0);
     ~Table() override;
     void markChildren(GC &gc) override;
-    size_t footprint() const override { return sizeof(Table) + cap * (sizeof(Node) + 8); }
+    size_t footprint() const override { return sizeof(Table) + (nodes ? cap * sizeof(Node) : 0); }
 
     Value *find(const Value &key) const;
     Value *findStr(const String *key) const;
@@ -175,11 +181,17 @@ struct Table final : GCObject {
     bool remove(const Value &key);
     void clear();
     SQInteger length() const { return SQInteger(live); }
-    // Iteration: the position after `from` holding a live node, or -1.
+    // Iteration: the position at or after `from` holding a live node, or -1.
     int32_t next(int32_t from) const;
+    // A copy as `clone` makes it: the same node count, the keys added in iteration order.
+    void copyFrom(const Table &src);
 
 private:
-    void rehash(uint32_t newCap);
+    void allocNodes(uint32_t n);
+    uint32_t sizeFor(uint32_t c) const;
+    void place(const Value &key, const Value &val);
+    void resize(uint32_t newCap);
+    bool isFree(uint32_t i) const { return nodes[i].key.type == OT_NULL && nodes[i].next < 0; }
 };
 
 struct Array final : GCObject {

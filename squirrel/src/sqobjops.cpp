@@ -319,10 +319,7 @@ Class *VM::newClass(Class *base, Value attrs)
     c->attrs = attrs;
     if (base) {
         c->base = base;
-        for (uint32_t i = 0; i < base->members->used; ++i) {
-            const Table::Node &n = base->members->nodes[i];
-            if (n.key.type != OT_NULL) c->members->set(n.key, n.val);
-        }
+        c->members->copyFrom(*base->members);
         c->fields = base->fields;
         c->methods = base->methods;
         for (int i = 0; i < MT_COUNT; ++i) c->mm[i] = base->mm[i];
@@ -641,9 +638,8 @@ void VM::cloneValue(Value v, Value &out)
 {
     switch (v.type) {
     case OT_TABLE: {
-        Table *t = newTable(ss, v.t->live);
-        for (uint32_t i = 0; i < v.t->used; ++i)
-            if (v.t->nodes[i].key.type != OT_NULL) t->set(v.t->nodes[i].key, v.t->nodes[i].val);
+        Table *t = newTable(ss);
+        t->copyFrom(*v.t);
         t->delegate = v.t->delegate;
         out = Value::object(t);
         Value mm;

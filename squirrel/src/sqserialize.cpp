@@ -57,8 +57,7 @@ bool writeValue(Writer &w, const Value &v, int depth)
         if (depth > 4) return false;
         w.u8(5);
         w.u32(uint32_t(v.t->length()));
-        for (uint32_t i = 0; i < v.t->used; ++i) {
-            if (v.t->nodes[i].key.type == OT_NULL) continue;
+        for (int32_t i = v.t->next(0); i >= 0; i = v.t->next(i + 1)) {
             if (!writeValue(w, v.t->nodes[i].key, depth + 1) || !writeValue(w, v.t->nodes[i].val, depth + 1)) return false;
         }
         return true;
