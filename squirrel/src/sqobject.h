@@ -121,6 +121,7 @@ struct GCObject {
     GCObject *gcNext = nullptr;
     SQObjectType otype;
     bool marked = false;
+    mutable bool keyHashed = false; // a string's: String::keyHash is worked out (kept here, in padding)
     WeakRef *weak = nullptr;
     explicit GCObject(SQObjectType t) : otype(t) {}
     GCObject(const GCObject &) = delete;
@@ -142,14 +143,19 @@ inline Value Value::object(GCObject *o)
 
 struct String final : GCObject {
     String *hnext = nullptr;
-    SQHash hash = 0;    // for the intern table: spreads long strings that share a prefix
-    SQHash keyHash = 0; // a table's main position: fixes the order in which tables iterate
+    SQHash hash = 0; // for the intern table: spreads long strings that share a prefix
+    // A table's main position for this key, which fixes the order tables iterate in. Worked out
+    // the first time the string is used as a key: most strings never are.
+    mutable SQHash keyHash = 0;
     SQInteger len = 0;
     char data[1];
     String() : GCObject(OT_STRING) {}
     void destroy() override;
     size_t footprint() const override { return sizeof(String) + size_t(len); }
 };
+
+SQHash computeKeyHash(const String *s);
+inline SQHash keyHashOf(const String *s) { return s->keyHashed ? s->keyHash : computeKeyHash(s); }
 
 // A chained scatter table over one power-of-two node array. The node a key lives in, and so the
 // order in which foreach visits the keys, follows one fixed placement rule: a key goes to its main

@@ -31,13 +31,17 @@ static SQHash hashBytes(const char *s, SQInteger len)
 // The main position of a string key. Only the first len/step bytes take part, the step growing
 // with the length, and each byte enters as a sign-extended 16-bit value: iteration order depends on
 // every detail here, so it must not be "improved".
-static SQHash keyHashBytes(const char *s, SQInteger len)
+SQHash computeKeyHash(const String *str)
 {
+    const char *s = str->data;
+    SQInteger len = str->len;
     uint32_t h = uint32_t(len);
     SQInteger step = (len >> 5) | 1;
     SQInteger n = len / step;
     for (SQInteger i = 0; i < n; ++i)
         h ^= (h << 5) + (h >> 2) + uint16_t(int16_t(static_cast<signed char>(s[i])));
+    str->keyHash = h;
+    str->keyHashed = true;
     return h;
 }
 
@@ -79,7 +83,6 @@ String *newString(SharedState *ss, const char *s, SQInteger len)
     void *mem = ::operator new(sizeof(String) + size_t(len));
     auto *str = new (mem) String();
     str->hash = h;
-    str->keyHash = keyHashBytes(s, len);
     str->len = len;
     if (len) std::memcpy(str->data, s, size_t(len));
     str->data[len] = 0;
@@ -111,7 +114,7 @@ static void unlinkString(SharedState *ss, String *s)
 SQHash hashValue(const Value &v)
 {
     switch (v.type) {
-    case OT_STRING: return v.s->keyHash;
+    case OT_STRING: return keyHashOf(v.s);
     case OT_INTEGER:
     case OT_BOOL: return uint32_t(v.i);
     case OT_FLOAT:
@@ -128,6 +131,14 @@ SQHash hashValue(const Value &v)
 }
 
 // ---- tables ----
+
+// hashValue() with the common key types inline.
+static inline SQHash keyHash(const Value &k)
+{
+    if (k.type == OT_INTEGER) return uint32_t(k.i);
+    if (k.type == OT_STRING) return __builtin_expect(k.s->keyHashed, true) ? k.s->keyHash : computeKeyHash(k.s);
+    return hashValue(k);
+}
 
 // A size hint beyond this is not honoured up front: the table grows to it as keys arrive.
 static const uint32_t kMaxHintedNodes = 1u << 16;
@@ -158,15 +169,15 @@ uint32_t Table::sizeFor(uint32_t c) const
     return cap;
 }
 
-void Table::place(const Value &key, const Value &val)
+[[gnu::always_inline]] inline void Table::place(const Value &key, const Value &val)
 {
     const uint32_t mask = cap - 1;
-    Node *m = &nodes[hashValue(key) & mask];
+    Node *m = &nodes[keyHash(key) & mask];
     if (m->key.type != OT_NULL) {
         while (!isFree(freePos)) --freePos; // a rebuild leaves room, and set() keeps it free
         Node *f = &nodes[freePos];
         uint32_t mp = uint32_t(m - nodes);
-        uint32_t other = hashValue(m->key) & mask;
+        uint32_t other = keyHash(m->key) & mask;
         if (other != mp) {
             while (uint32_t(nodes[other].next) != mp) other = uint32_t(nodes[other].next);
             nodes[other].next = int32_t(freePos);
@@ -193,18 +204,34 @@ void Table::resize(uint32_t newCap)
     delete[] old;
 }
 
+// Shared by find() and findStr() so that both keep the loop inline.
+static inline Value *lookupStr(Table::Node *nodes, uint32_t mask, const String *key)
+{
+    SQHash h = __builtin_expect(key->keyHashed, true) ? key->keyHash : computeKeyHash(key);
+    int32_t i = int32_t(h & mask);
+    do {
+        Table::Node &n = nodes[i];
+        if (n.key.s == key && n.key.type == OT_STRING) return &n.val;
+        i = n.next;
+    } while (i >= 0);
+    return nullptr;
+}
+
 Value *Table::find(const Value &key) const
 {
     if (!nodes) return nullptr;
     const uint32_t mask = cap - 1;
     switch (key.type) {
-    case OT_STRING: return findStr(key.s);
-    case OT_INTEGER:
-        for (int32_t i = int32_t(uint32_t(key.i) & mask); i >= 0; i = nodes[i].next) {
+    case OT_STRING: return lookupStr(nodes, mask, key.s);
+    case OT_INTEGER: {
+        int32_t i = int32_t(uint32_t(key.i) & mask);
+        do {
             Node &n = nodes[i];
-            if (n.key.type == OT_INTEGER && n.key.i == key.i) return &n.val;
-        }
+            if (n.key.i == key.i && n.key.type == OT_INTEGER) return &n.val;
+            i = n.next;
+        } while (i >= 0);
         return nullptr;
+    }
     case OT_NULL: return nullptr; // never a key: empty nodes hold null
     default:
         for (int32_t i = int32_t(hashValue(key) & mask); i >= 0; i = nodes[i].next)
@@ -215,12 +242,7 @@ Value *Table::find(const Value &key) const
 
 Value *Table::findStr(const String *key) const
 {
-    if (!nodes) return nullptr;
-    for (int32_t i = int32_t(key->keyHash & (cap - 1)); i >= 0; i = nodes[i].next) {
-        Node &n = nodes[i];
-        if (n.key.type == OT_STRING && n.key.s == key) return &n.val;
-    }
-    return nullptr;
+    return nodes ? lookupStr(nodes, cap - 1, key) : nullptr;
 }
 
 bool Table::set(const Value &key, const Value &val, bool addIfMissing)
