@@ -2,16 +2,19 @@
 // user's file, the mapper script, and exactly one completion signal on every path.
 #include "engine/famicomthread.h"
 
+#include "common/readeraccess.h"
+#include "common/result.h"
+#include "common/savechips.h"
+#include "common/translation.h"
 #include "engine/carttypes.h"
 #include "engine/gbheader.h"
-#include "engine/scripthost.h"
 #include "link/blowfish.h"
 #include "link/carttransport.h"
 #include "link/devicelink.h"
 #include "link/hidchannel.h"
 #include "link/readerguard.h"
+#include "scripthost.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,33 +28,7 @@
 namespace cartrex {
 namespace {
 
-// The worker's lines keep the translation context of the class's own name.
-QString text(const char* source) {
-    return QCoreApplication::translate("FamicomThread", source);
-}
-
-struct SaveChipRow {
-    int kind;
-    int size;  // -1: any size
-    GbaSaveChip chip;
-};
-
-const SaveChipRow kSaveChips[] = {
-    {SaveSram, -1, ChipSram},
-    {SaveFlash, 0x10000, ChipFlash64k},
-    {SaveFlash, 0x20000, ChipFlash128k},
-    {SaveEeprom, 0x200, ChipEeprom4k},
-    {SaveEeprom, 0x2000, ChipEeprom64k},
-};
-
-// -1 when no chip fits: the pair that initGba installed then stays.
-int saveChipFor(int kind, int size) {
-    for (const SaveChipRow& row : kSaveChips) {
-        if (row.kind == kind && (row.size == -1 || row.size == size))
-            return row.chip;
-    }
-    return -1;
-}
+constexpr TextContext text("FamicomThread");
 
 bool isWriting(int operation) { return (operation & 1) != 0; }
 bool isFlashWrite(int operation) { return operation == GbWriteFlash || operation == GbaWriteFlash; }
@@ -131,15 +108,20 @@ int FamicomThread::work() {
     if (!reader.held())
         return failWith(text("The reader is busy with another operation."));
 
-    if (!findDevice())
+    if (!findDevice()) {
+        // A reader this user may not open is otherwise indistinguishable from no reader.
+        const QString access = readerAccessLine(text, hidUnopenedPath());
+        if (!access.isEmpty())
+            emit log(access);
         return failWith(text("Can not found device."));
+    }
 
     if (operation >= GbaReadRom) {
         if (initGba() == 0)
             return failWith(text("Initialize device error."));
-        const int chip = saveChipFor(ramType, ramSize);
-        if (chip >= 0)
-            selectGbaSave(chip);
+        // Without a row of that kind and size the SRAM pair that initGba installed stays.
+        if (const SaveChipRow* row = saveChipFor(ramType, ramSize))
+            selectGbaSave(row->chip);
     } else if (initGb() == 0) {
         return failWith(text("Initialize device error."));
     }

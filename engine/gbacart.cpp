@@ -2,9 +2,8 @@
 // as such, so titles and publishers read the same whatever the machine's locale.
 #include "engine/gbacart.h"
 
+#include "common/savechips.h"
 #include "engine/gbheader.h"
-
-#include <QLatin1String>
 
 #include <cstring>
 
@@ -24,23 +23,6 @@ const std::uint8_t gbaHeaderLogo[gbaHeaderLogoSize] = {
 };
 
 namespace {
-
-struct SaveKeyword {
-    const char* keyword;
-    std::int32_t saveSize;
-    GbaSaveKind saveKind;
-};
-
-// Substring tests, so each longer keyword comes before the shorter one it contains.
-const SaveKeyword saveKeywords[] = {
-    {"gba_sram", 32768, SaveSram},
-    {"gba_eeprom_4k", 512, SaveEeprom},
-    {"gba_eeprom_64k", 8192, SaveEeprom},
-    {"gba_eeprom", 512, SaveEeprom},
-    {"gba_flash_512", 65536, SaveFlash},
-    {"gba_flash_1m", 131072, SaveFlash},
-    {"gba_flash", 65536, SaveFlash},
-};
 
 // Bounded by the field width, so a field without its NUL cannot run into the next one.
 template <std::size_t N>
@@ -98,13 +80,11 @@ int lookupGbaCartInTable(const GbaGameRecord* table, std::size_t count,
         info->productCodes = recordText(record.codesText);
         info->romSize = leadingNumber(record.romSizeText);
 
-        const QString saveType = recordText(record.saveTypeText);
-        for (const SaveKeyword& row : saveKeywords) {
-            if (saveType.contains(QLatin1String(row.keyword), Qt::CaseSensitive)) {
-                info->saveSize = row.saveSize;
-                info->saveKind = row.saveKind;
-                break;
-            }
+        const char* saveType = record.saveTypeText;
+        if (const SaveChipRow* row =
+                saveChipNamedBy({saveType, strnlen(saveType, sizeof record.saveTypeText)})) {
+            info->saveSize = row->size;
+            info->saveKind = row->kind;
         }
         break;
     }

@@ -15,7 +15,11 @@ add_custom_command(
 add_library(cartrex_ident STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/gbheader.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gbacart.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/include/engine/carttypes.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/include/engine/gbacart.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/include/engine/gbagamedb.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/include/engine/gbheader.h
   ${CARTREX_GBA_GAMES_CPP})
-target_include_directories(cartrex_ident PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(cartrex_ident PUBLIC Qt5::Core)
+target_include_directories(cartrex_ident PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+target_link_libraries(cartrex_ident PUBLIC cartrex_common Qt5::Core)
 cartrex_warnings(cartrex_ident)

@@ -2,7 +2,7 @@
 // every transfer inside the operation's buffer and turns a failed device call into a
 // script error, so a vanished reader can never end in a reported success. Cancel also
 // ends the script at its next transfer, as a script error.
-#include "engine/natives.h"
+#include "natives.h"
 
 #include "engine/famicomthread.h"
 #include "link/carttransport.h"

@@ -1,24 +1,28 @@
 // The script host: a fresh machine per operation with exactly the natives of that
 // operation, the entry calls in their fixed order, and the erase waits between them.
-#include "engine/scripthost.h"
+#include "scripthost.h"
 
-#include "engine/busydelay.h"
+#include "common/busydelay.h"
+#include "common/savechips.h"
+#include "common/translation.h"
 #include "engine/carttypes.h"
 #include "engine/famicomthread.h"
-#include "engine/natives.h"
 #include "link/carttransport.h"
+#include "natives.h"
 
 #include <sqstdaux.h>
 #include <sqstdio.h>
 
 #include <QFile>
-#include <QObject>
 
 #include <cstdarg>
 #include <cstdio>
 
 namespace cartrex {
 namespace {
+
+// The script host's lines have their translations in the context "QObject".
+constexpr TextContext text("QObject");
 
 constexpr SQInteger kInitialStack = 1024;
 constexpr int kMaxPrintChars = 1023;
@@ -30,25 +34,50 @@ struct NativeEntry {
     SQFUNCTION fn;
 };
 
-struct OperationNatives {
+// The entry point an operation ends with, called as entry(d, size, size) between a start
+// and a finish line (marked for translation here, translated when logged).
+struct EntryCall {
+    const SQChar* entry;
+    int FamicomThread::*size;
+    const char* startLine;
+    const char* finishLine;
+};
+
+constexpr EntryCall kDumpRom = {"cpu_dump", &FamicomThread::romSize,
+    QT_TRANSLATE_NOOP("QObject", "Start dump rom..."),
+    QT_TRANSLATE_NOOP("QObject", "Dump rom finish.")};
+constexpr EntryCall kDumpSave = {"save_dump", &FamicomThread::ramSize,
+    QT_TRANSLATE_NOOP("QObject", "Start dump save..."),
+    QT_TRANSLATE_NOOP("QObject", "Dump save finish.")};
+constexpr EntryCall kWriteSave = {"save_write", &FamicomThread::ramSize,
+    QT_TRANSLATE_NOOP("QObject", "Start write save..."),
+    QT_TRANSLATE_NOOP("QObject", "Write save finish.")};
+constexpr EntryCall kFlashRom = {"cpu_flash", &FamicomThread::romSize,
+    QT_TRANSLATE_NOOP("QObject", "Start flash ROM..."),
+    QT_TRANSLATE_NOOP("QObject", "Flash ROM finish.")};
+
+// Each operation's natives and its entry call.
+struct OperationScript {
     int operation;
     NativeEntry natives[3];
+    const EntryCall* call;
 };
 
-const OperationNatives kOperationNatives[] = {
-    {GbReadRom, {{"cpu_write", nativeCpuWrite}, {"cpu_read", nativeGbCpuRead}}},
-    {GbReadRam, {{"cpu_write", nativeCpuWrite}, {"cpu_read", nativeGbCpuRead}}},
+const OperationScript kOperationScripts[] = {
+    {GbReadRom, {{"cpu_write", nativeCpuWrite}, {"cpu_read", nativeGbCpuRead}}, &kDumpRom},
+    {GbReadRam, {{"cpu_write", nativeCpuWrite}, {"cpu_read", nativeGbCpuRead}}, &kDumpSave},
     {GbWriteFlash,
      {{"cpu_write", nativeCpuWrite}, {"rom_write", nativeRomWrite},
-      {"rom_flash_cfg", nativeRomFlashCfg}}},
-    {GbWriteRam, {{"cpu_write", nativeCpuWrite}, {"ram_write", nativeGbRamWrite}}},
-    {GbaReadRom, {{"cpu_read", nativeGbaCpuRead}}},
-    {GbaReadRam, {{"ram_read", nativeGbaRamRead}}},
-    {GbaWriteRam, {{"ram_write", nativeGbaRamWrite}, {"ram_erase", nativeRamErase}}},
+      {"rom_flash_cfg", nativeRomFlashCfg}},
+     &kFlashRom},
+    {GbWriteRam, {{"cpu_write", nativeCpuWrite}, {"ram_write", nativeGbRamWrite}}, &kWriteSave},
+    {GbaReadRom, {{"cpu_read", nativeGbaCpuRead}}, &kDumpRom},
+    {GbaReadRam, {{"ram_read", nativeGbaRamRead}}, &kDumpSave},
+    {GbaWriteRam, {{"ram_write", nativeGbaRamWrite}, {"ram_erase", nativeRamErase}}, &kWriteSave},
 };
 
-const OperationNatives* nativesFor(int operation) {
-    for (const OperationNatives& row : kOperationNatives) {
+const OperationScript* scriptFor(int operation) {
+    for (const OperationScript& row : kOperationScripts) {
         if (row.operation == operation)
             return &row;
     }
@@ -60,19 +89,13 @@ void logLine(FamicomThread* worker, const QString& text) {
 }
 
 // The entry call between its start and finish lines; the finish line comes whatever the
-// call gave. The lines are marked with QT_TRANSLATE_NOOP where they are named.
-int callBetweenLines(HSQUIRRELVM vm, FamicomThread* worker, const char* startLine,
-                     const SQChar* entry, int first, int second, const char* finishLine) {
-    logLine(worker, QObject::tr(startLine));
-    const int r = callScriptFunction(vm, entry, worker, 2, first, second);
-    logLine(worker, QObject::tr(finishLine));
+// call gave.
+int callEntry(HSQUIRRELVM vm, FamicomThread* worker, const EntryCall& call) {
+    logLine(worker, text(call.startLine));
+    const int size = worker->*call.size;
+    const int r = callScriptFunction(vm, call.entry, worker, 2, size, size);
+    logLine(worker, text(call.finishLine));
     return r;
-}
-
-int callSaveWrite(HSQUIRRELVM vm, FamicomThread* worker) {
-    return callBetweenLines(vm, worker, QT_TRANSLATE_NOOP("QObject", "Start write save..."),
-                            "save_write", worker->ramSize, worker->ramSize,
-                            QT_TRANSLATE_NOOP("QObject", "Write save finish."));
 }
 
 // Whether the script left a root-table slot of that name, without calling it.
@@ -90,36 +113,56 @@ bool hasEntry(HSQUIRRELVM vm, const SQChar* name) {
 // would never read erased, so nothing waits for it.
 template <typename StartErase>
 bool eraseChip(FamicomThread* worker, StartErase startErase, EraseProbe probe) {
-    logLine(worker, QObject::tr("Start erase flash chip..."));
+    logLine(worker, text("Start erase flash chip..."));
     if (!startErase()) {
         if (worker->cancelFlag.load() != 1)
-            logLine(worker, QObject::tr("The flash chip erase could not be started."));
+            logLine(worker, text("The flash chip erase could not be started."));
         return false;
     }
     const EraseEnd end = eraseWait(worker, probe);
     if (end == EraseEnd::NoAnswer)
-        logLine(worker, QObject::tr("The reader stopped answering during the flash chip erase."));
+        logLine(worker, text("The reader stopped answering during the flash chip erase."));
     if (end != EraseEnd::Erased)
         return false;
-    logLine(worker, QObject::tr("Erase flash chip finish."));
+    logLine(worker, text("Erase flash chip finish."));
     return true;
 }
 
-// The write operations and the dump whose entry point reads their data back.
+// The write operations and the dump whose natives and entry point read their data back.
 struct ReadBackRow {
     int operation;
-    int dumpOperation;  // whose natives the read-back machine gets
-    const SQChar* entry;
-    int FamicomThread::*size;
+    int dumpOperation;
 };
 
 const ReadBackRow kReadBacks[] = {
-    {GbWriteFlash, GbReadRom, "cpu_dump", &FamicomThread::romSize},
-    {GbWriteRam, GbReadRam, "save_dump", &FamicomThread::ramSize},
-    {GbaWriteRam, GbaReadRam, "save_dump", &FamicomThread::ramSize},
+    {GbWriteFlash, GbReadRom},
+    {GbWriteRam, GbReadRam},
+    {GbaWriteRam, GbaReadRam},
 };
 
-HSQUIRRELVM openMachine(FamicomThread* worker, const OperationNatives& row) {
+// The whole-chip erase a write needs before its entry call: a GBA flash save, and every GB
+// flash write through the script's cpu_erase. False when it did not end erased.
+bool eraseBeforeWrite(HSQUIRRELVM vm, FamicomThread* worker) {
+    if (worker->operation == GbaWriteRam) {
+        return !saveKindErasedFirst(worker->ramType) ||
+               eraseChip(worker, [] { return gbaFlashChipErase() != 0; }, EraseProbe::Gba);
+    }
+    if (worker->operation != GbWriteFlash)
+        return true;
+    // Without an erase the chip never reads erased; the wait would never end.
+    if (!hasEntry(vm, "cpu_erase")) {
+        logLine(worker, text("This script cannot write flash cartridges."));
+        return false;
+    }
+    // The probe decides when the erase is done; the call only has to start it.
+    auto startErase = [&] {
+        return callScriptFunction(vm, "cpu_erase", worker, 2, worker->romSize,
+                                  worker->flash16) >= 0;
+    };
+    return eraseChip(worker, startErase, EraseProbe::Gb);
+}
+
+HSQUIRRELVM openMachine(FamicomThread* worker, const OperationScript& row) {
     HSQUIRRELVM vm = createScriptVm(worker);
     for (const NativeEntry& native : row.natives) {
         if (native.name)
@@ -137,7 +180,7 @@ void closeMachine(HSQUIRRELVM vm) {
 bool loadMapper(HSQUIRRELVM vm, FamicomThread* worker) {
     const QByteArray path = QFile::encodeName(worker->scriptPath);
     if (SQ_FAILED(sqstd_dofile(vm, path.constData(), SQFalse, SQTrue))) {
-        logLine(worker, QObject::tr("dump core script error\n"));
+        logLine(worker, text("dump core script error\n"));
         return false;
     }
     return true;
@@ -238,57 +281,16 @@ EraseEnd eraseWait(FamicomThread* worker, EraseProbe probe) {
 bool runMapper(HSQUIRRELVM vm, FamicomThread* worker) {
     if (!loadMapper(vm, worker))
         return false;
-    int r = -1;
-    switch (worker->operation) {
-    case GbReadRom:
-    case GbaReadRom:
-        r = callBetweenLines(vm, worker, QT_TRANSLATE_NOOP("QObject", "Start dump rom..."),
-                             "cpu_dump", worker->romSize, worker->romSize,
-                             QT_TRANSLATE_NOOP("QObject", "Dump rom finish."));
-        break;
-    case GbReadRam:
-    case GbaReadRam:
-        r = callBetweenLines(vm, worker, QT_TRANSLATE_NOOP("QObject", "Start dump save..."),
-                             "save_dump", worker->ramSize, worker->ramSize,
-                             QT_TRANSLATE_NOOP("QObject", "Dump save finish."));
-        break;
-    case GbaWriteRam:
-        if (worker->ramType == SaveFlash &&
-            !eraseChip(worker, [] { return gbaFlashChipErase() != 0; }, EraseProbe::Gba))
-            return false;
-        r = callSaveWrite(vm, worker);
-        break;
-    case GbWriteRam:
-        r = callSaveWrite(vm, worker);
-        break;
-    case GbWriteFlash: {
-        // Without an erase the chip never reads erased; the wait would never end.
-        if (!hasEntry(vm, "cpu_erase")) {
-            logLine(worker, QObject::tr("This script cannot write flash cartridges."));
-            return false;
-        }
-        // The probe decides when the erase is done; the call only has to start it.
-        auto startErase = [&] {
-            return callScriptFunction(vm, "cpu_erase", worker, 2, worker->romSize,
-                                      worker->flash16) >= 0;
-        };
-        if (!eraseChip(worker, startErase, EraseProbe::Gb))
-            return false;
-        r = callBetweenLines(vm, worker, QT_TRANSLATE_NOOP("QObject", "Start flash ROM..."),
-                             "cpu_flash", worker->romSize, worker->romSize,
-                             QT_TRANSLATE_NOOP("QObject", "Flash ROM finish."));
-        break;
-    }
-    default:
-        break;
-    }
-    return r >= 0;
+    const OperationScript* row = scriptFor(worker->operation);
+    if (!row || !eraseBeforeWrite(vm, worker))
+        return false;
+    return callEntry(vm, worker, *row->call) >= 0;
 }
 
 bool runOperationScript(FamicomThread* worker) {
-    const OperationNatives* row = nativesFor(worker->operation);
+    const OperationScript* row = scriptFor(worker->operation);
     if (!row) {
-        logLine(worker, QObject::tr("Unknow operate!"));
+        logLine(worker, text("Unknow operate!"));
         return false;
     }
     HSQUIRRELVM vm = openMachine(worker, *row);
@@ -303,16 +305,14 @@ bool runReadBackScript(FamicomThread* worker) {
         if (candidate.operation == worker->operation)
             row = &candidate;
     }
-    const OperationNatives* natives = row ? nativesFor(row->dumpOperation) : nullptr;
-    if (!natives)
+    const OperationScript* dump = row ? scriptFor(row->dumpOperation) : nullptr;
+    if (!dump)
         return false;
-    HSQUIRRELVM vm = openMachine(worker, *natives);
-    const int size = worker->*row->size;
-    const bool result =
-        loadMapper(vm, worker) &&
-        callBetweenLines(vm, worker, QT_TRANSLATE_NOOP("QObject", "Start read back for verify..."),
-                         row->entry, size, size,
-                         QT_TRANSLATE_NOOP("QObject", "Read back finish.")) >= 0;
+    EntryCall readBack = *dump->call;
+    readBack.startLine = QT_TRANSLATE_NOOP("QObject", "Start read back for verify...");
+    readBack.finishLine = QT_TRANSLATE_NOOP("QObject", "Read back finish.");
+    HSQUIRRELVM vm = openMachine(worker, *dump);
+    const bool result = loadMapper(vm, worker) && callEntry(vm, worker, readBack) >= 0;
     closeMachine(vm);
     return result;
 }

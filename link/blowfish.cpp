@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/littleendian.h"
 #include "link/blowfishtables.h"
 
 namespace cartrex {
@@ -17,18 +18,6 @@ BlowfishContext processContext{};
 inline std::uint32_t feistel(const BlowfishContext& c, std::uint32_t x) {
     return ((c.s[0][x >> 24] + c.s[1][(x >> 16) & 0xFF]) ^ c.s[2][(x >> 8) & 0xFF]) +
            c.s[3][x & 0xFF];
-}
-
-inline std::uint32_t loadLe(const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
-
-inline void storeLe(std::uint8_t* b, std::uint32_t v) {
-    b[0] = static_cast<std::uint8_t>(v);
-    b[1] = static_cast<std::uint8_t>(v >> 8);
-    b[2] = static_cast<std::uint8_t>(v >> 16);
-    b[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
 // The 16 rounds and the final whitening; deciphering takes the P-array backwards.
@@ -50,11 +39,11 @@ void feistelRounds(const BlowfishContext& c, std::uint32_t& left, std::uint32_t&
 template <typename BlockFn>
 void eachBlock(std::uint8_t* buffer, std::size_t length, BlockFn fn) {
     for (std::size_t k = 0; k < length; k += 8) {
-        std::uint32_t left = loadLe(buffer + k);
-        std::uint32_t right = loadLe(buffer + k + 4);
+        std::uint32_t left = getLe(buffer + k, 4);
+        std::uint32_t right = getLe(buffer + k + 4, 4);
         fn(processContext, left, right);
-        storeLe(buffer + k, left);
-        storeLe(buffer + k + 4, right);
+        putLe(buffer + k, left, 4);
+        putLe(buffer + k + 4, right, 4);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/littleendian.h"
 #include "link/blowfish.h"
 #include "link/devicelink.h"
 
@@ -14,20 +15,10 @@ namespace {
 std::uint8_t* packetAt(PacketBuffer& buffer, std::size_t index, std::uint8_t commandClass,
                        std::uint8_t opcode) {
     std::uint8_t* packet = buffer.data() + index * kPacketSize;
-    packet[1] = commandClass;
-    packet[2] = opcode;
+    packet[kPacketClassAt] = commandClass;
+    packet[kPacketOpcodeAt] = opcode;
     return packet;
 }
-
-// Where the packets of a bus write carry each (address, value) pair.
-struct PairLayout {
-    std::uint8_t commandClass;
-    std::uint8_t opcode;
-    int addressBytes;  // from byte addressAt
-    std::size_t addressAt;
-    int valueBytes;    // from byte valueAt
-    std::size_t valueAt;
-};
 
 PacketBuffer busWritePackets(const PairLayout& layout, const std::uint32_t* addresses,
                              const std::uint32_t* values, std::uint32_t count) {
@@ -41,10 +32,6 @@ PacketBuffer busWritePackets(const PairLayout& layout, const std::uint32_t* addr
 }
 
 }  // namespace
-
-void putLe(std::uint8_t* at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 PacketBuffer chunkedWritePackets(const ChunkLayout& layout, std::uint32_t address,
                                  const std::uint8_t* src, std::uint32_t length) {
@@ -70,8 +57,9 @@ PacketBuffer commandPacket(std::uint8_t commandClass, std::uint8_t opcode) {
 PacketBuffer gbChunkedWritePackets(std::uint8_t opcode, std::uint32_t address,
                                    const std::uint8_t* src, std::uint32_t length,
                                    bool encipherHead) {
-    PacketBuffer buffer =
-        chunkedWritePackets({kClassGb, opcode, kGbChunk, 3, 2, 5, 7}, address, src, length);
+    ChunkLayout layout = kGbWriteLayout;
+    layout.opcode = opcode;
+    PacketBuffer buffer = chunkedWritePackets(layout, address, src, length);
     if (!encipherHead) return buffer;
     for (std::uint32_t offset = 0; offset < length; offset += kGbChunk) {
         // A copy is enciphered, so the caller's buffer never holds cipher bytes. A chunk
@@ -81,29 +69,32 @@ PacketBuffer gbChunkedWritePackets(std::uint8_t opcode, std::uint32_t address,
         std::uint8_t block[8] = {};
         std::memcpy(block, src + offset, std::min<std::uint32_t>(8, length - offset));
         blowfishEncrypt(block, sizeof block);
-        std::memcpy(buffer.data() + offset / kGbChunk * kPacketSize + 7, block, sizeof block);
+        std::memcpy(buffer.data() + offset / kGbChunk * kPacketSize + layout.dataAt, block,
+                    sizeof block);
     }
     return buffer;
 }
 
 PacketBuffer gbBusWritePackets(const std::uint32_t* addresses, const std::uint32_t* values,
                                std::uint32_t count) {
-    return busWritePackets({kClassGb, 0x0D, 2, 3, 1, 5}, addresses, values, count);
+    return busWritePackets(kGbBusWriteLayout, addresses, values, count);
 }
 
 PacketBuffer gbaChunkedWritePackets(std::uint8_t opcode, std::uint32_t address,
                                     AddressBits bits, const std::uint8_t* src,
                                     std::uint32_t length) {
-    return chunkedWritePackets({kClassGba, opcode, kGbaWriteChunk, 4, static_cast<int>(bits), 8, 12},
-                               address, src, length);
+    ChunkLayout layout = kGbaWriteLayout;
+    layout.opcode = opcode;
+    layout.addressBytes = static_cast<int>(bits);
+    return chunkedWritePackets(layout, address, src, length);
 }
 
 PacketBuffer gbaRequestPacket(std::uint8_t opcode, std::uint32_t address, AddressBits bits,
                               bool withLength, std::uint32_t length) {
     PacketBuffer buffer(kPacketSize, 0);
     std::uint8_t* packet = packetAt(buffer, 0, kClassGba, opcode);
-    putLe(packet + 4, address, static_cast<int>(bits));
-    if (withLength) putLe(packet + 8, length, 2);
+    putLe(packet + kGbaAddressAt, address, static_cast<int>(bits));
+    if (withLength) putLe(packet + kGbaLengthAt, length, 2);
     return buffer;
 }
 
@@ -111,14 +102,14 @@ PacketBuffer gbaEepromWritePacket(std::uint8_t opcode, std::uint32_t address, Ad
                                   const std::uint8_t* data, std::size_t count) {
     PacketBuffer buffer(kPacketSize, 0);
     std::uint8_t* packet = packetAt(buffer, 0, kClassGba, opcode);
-    putLe(packet + 4, address, static_cast<int>(bits));
-    if (count) std::memcpy(packet + 12, data, std::min<std::size_t>(count, kGbaWriteChunk));
+    putLe(packet + kGbaAddressAt, address, static_cast<int>(bits));
+    if (count) std::memcpy(packet + kGbaDataAt, data, std::min<std::size_t>(count, kGbaWriteChunk));
     return buffer;
 }
 
 PacketBuffer gbaBusWrite16Packets(const std::uint32_t* addresses, const std::uint32_t* values,
                                   std::uint32_t count) {
-    return busWritePackets({kClassGba, 0x13, 4, 4, 2, 8}, addresses, values, count);
+    return busWritePackets(kGbaBusWrite16Layout, addresses, values, count);
 }
 
 }  // namespace cartrex

@@ -3,11 +3,12 @@
 #include "link/carttransport.h"
 
 #include <algorithm>
-#include <climits>
 #include <iterator>
 
 #include "link/cartcommands.h"
 #include "link/devicelink.h"
+#include "link/firmwarelabel.h"
+#include "link/protocol.h"
 
 namespace cartrex {
 
@@ -62,37 +63,6 @@ std::int32_t sendCommand(std::uint8_t commandClass, std::uint8_t opcode) {
     return send(packet);
 }
 
-// strtol-like: leading blanks, one optional sign, digits up to the first other character.
-std::int32_t numberAt(const std::u16string& text, std::size_t index) {
-    std::size_t i = index;
-    auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
-    while (i < text.size() && blank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = std::min<long long>(value * 10 + (text[i] - u'0'), 1LL + INT_MAX);
-    }
-    value = negative ? -value : value;
-    return static_cast<std::int32_t>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
-struct VersionRule {
-    const char16_t* prefix;
-    std::int32_t (*version)(std::int32_t number);
-};
-
-std::int32_t asGiven(std::int32_t number) { return number; }
-std::int32_t xkrVersion(std::int32_t number) { return number >= 320 ? 310 : 309; }
-
-const VersionRule kVersionRules[] = {
-    {u"ZMK_PCB02_FW", asGiven},
-    {u"ZMK_F072_FW", asGiven},
-    {u"ZMK_L072_FW", asGiven},
-    {u"ZMK_F070_FW", asGiven},
-    {u"XKR_PCB02_FW", xkrVersion},
-};
-
 constexpr std::int32_t kFirstDirectRomVersion = 310;
 
 struct SaveChipSlots {
@@ -100,13 +70,17 @@ struct SaveChipSlots {
     TransferFn write;
 };
 
-const SaveChipSlots kSaveChips[] = {
+const SaveChipSlots kSaveChipSlots[] = {
     {gbaSramRead, gbaSramWrite},            // ChipSram
     {gbaFlash64kRead, gbaFlash64kWrite},    // ChipFlash64k
     {gbaFlash128kRead, gbaFlash128kWrite},  // ChipFlash128k
     {gbaEeprom4kRead, gbaEeprom4kWrite},    // ChipEeprom4k
     {gbaEeprom64kRead, gbaEeprom64kWrite},  // ChipEeprom64k
 };
+
+// Each chip's commands, as the save-chip table gives them.
+constexpr std::uint8_t readOpcode(GbaSaveChip chip) { return saveChipCommands(chip).readOpcode; }
+constexpr std::uint8_t writeOpcode(GbaSaveChip chip) { return saveChipCommands(chip).writeOpcode; }
 
 }  // namespace
 
@@ -118,44 +92,33 @@ void resetCartTransport() {
     table = CartTransport{};
 }
 
-std::int32_t firmwareVersionFromLabel(const std::u16string& label) {
-    std::int32_t version = 0;
-    for (const VersionRule& rule : kVersionRules) {
-        const std::u16string prefix(rule.prefix);
-        if (label.compare(0, prefix.size(), prefix) == 0) {
-            version = rule.version(numberAt(label, prefix.size()));
-        }
-    }
-    return version;
-}
-
 // A reader that never got the mode select takes every command that follows for another
 // system's and ignores it: reads show an empty bus, writes land nowhere. So that write
 // fails the initialisation as much as the second one does.
 std::int32_t initGb() {
-    const std::int32_t mode = sendCommand(kClassSystem, 0x02);
+    const std::int32_t mode = sendCommand(kClassSystem, kOpSelectGb);
     table.gbRead = gbReadDump;
     table.gbBusWrite = gbBusWrite;
     table.gbRamWrite = gbRamWrite;
     table.gbRomWrite = gbRomWriteMode0;
-    return mode == 0 ? 0 : sendCommand(kClassGb, 0x01);
+    return mode == 0 ? 0 : sendCommand(kClassGb, kOpGbInit);
 }
 
 std::int32_t initGba() {
-    const std::int32_t mode = sendCommand(kClassSystem, 0x03);
+    const std::int32_t mode = sendCommand(kClassSystem, kOpSelectGba);
     const std::int32_t version = firmwareVersionFromLabel(deviceLinkState().deviceLabel);
     table.gbaRomRead = version >= kFirstDirectRomVersion ? gbReadDump : gbaRomReadRequest;
     table.gbaBusWrite16 = gbaBusWrite16;
     table.gbaSaveRead = gbaSramRead;
     table.gbaSaveWrite = gbaSramWrite;
     table.gbaSpare = gbaSpareNothing;
-    return mode == 0 ? 0 : sendCommand(kClassGba, 0x01);
+    return mode == 0 ? 0 : sendCommand(kClassGba, kOpGbaInit);
 }
 
 std::int32_t selectGbaSave(std::int32_t chip) {
-    if (chip >= 0 && chip < static_cast<std::int32_t>(std::size(kSaveChips))) {
-        table.gbaSaveRead = kSaveChips[chip].read;
-        table.gbaSaveWrite = kSaveChips[chip].write;
+    if (chip >= 0 && chip < static_cast<std::int32_t>(std::size(kSaveChipSlots))) {
+        table.gbaSaveRead = kSaveChipSlots[chip].read;
+        table.gbaSaveWrite = kSaveChipSlots[chip].write;
     }
     return 0;
 }
@@ -176,19 +139,19 @@ std::int32_t gbBusWrite(const std::uint32_t* addresses, const std::uint32_t* val
 }
 
 std::int32_t gbRamWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbWrite(0x0C, false, address, src, length);
+    return gbWrite(kOpGbRamWrite, false, address, src, length);
 }
 
 std::int32_t gbRomWriteMode0(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbWrite(0x0E, true, address, src, length);
+    return gbWrite(kOpGbRomWriteMode0, true, address, src, length);
 }
 
 std::int32_t gbRomWriteMode1(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbWrite(0x0F, true, address, src, length);
+    return gbWrite(kOpGbRomWriteMode1, true, address, src, length);
 }
 
 std::int32_t gbaRomReadRequest(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    PacketBuffer packet = gbaRequestPacket(0x06, address, AddressBits::Bits32, false, 0);
+    PacketBuffer packet = gbaRequestPacket(kOpGbaRomRead, address, AddressBits::Bits32, false, 0);
     if (send(packet) == 0) return 0;
     return readDumpFile(0, dst, length);
 }
@@ -200,49 +163,51 @@ std::int32_t gbaBusWrite16(const std::uint32_t* addresses, const std::uint32_t* 
 }
 
 std::int32_t gbaFlashChipErase() {
-    return sendCommand(kClassGba, 0x07);
+    return sendCommand(kClassGba, kOpGbaFlashErase);
 }
 
 std::int32_t gbaFlash64kRead(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    return readPerChunk(0x08, address, dst, length);
+    return readPerChunk(readOpcode(ChipFlash64k), address, dst, length);
 }
 
 std::int32_t gbaFlash128kRead(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    return readPerChunk(0x09, address, dst, length);
+    return readPerChunk(readOpcode(ChipFlash128k), address, dst, length);
 }
 
 std::int32_t gbaFlash64kWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbaWrite(0x0A, AddressBits::Bits16, address, src, length);
+    return gbaWrite(writeOpcode(ChipFlash64k), AddressBits::Bits16, address, src, length);
 }
 
 std::int32_t gbaFlash128kWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbaWrite(0x0B, AddressBits::Bits24, address, src, length);
+    return gbaWrite(writeOpcode(ChipFlash128k), AddressBits::Bits24, address, src, length);
 }
 
 std::int32_t gbaEeprom4kRead(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    return eepromRead(0x0C, address, dst, length);
+    return eepromRead(readOpcode(ChipEeprom4k), address, dst, length);
 }
 
 std::int32_t gbaEeprom64kRead(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    return eepromRead(0x0D, address, dst, length);
+    return eepromRead(readOpcode(ChipEeprom64k), address, dst, length);
 }
 
 std::int32_t gbaEeprom4kWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
     if (length < kEepromBlock) return 0;
-    PacketBuffer first = gbaEepromWritePacket(0x0E, 0, AddressBits::Bits32, src, kGbaWriteChunk);
+    const std::uint8_t opcode = writeOpcode(ChipEeprom4k);
+    PacketBuffer first = gbaEepromWritePacket(opcode, 0, AddressBits::Bits32, src, kGbaWriteChunk);
     if (send(first) == 0) return 0;
-    PacketBuffer second = gbaEepromWritePacket(0x0E, kGbaWriteChunk, AddressBits::Bits32,
+    PacketBuffer second = gbaEepromWritePacket(opcode, kGbaWriteChunk, AddressBits::Bits32,
                                                src + kGbaWriteChunk, kGbaWriteChunk);
     return send(second);
 }
 
 std::int32_t gbaEeprom64kWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
     if (length < kEepromBlock) return 0;
+    const std::uint8_t opcode = writeOpcode(ChipEeprom64k);
     // The last block of a length that is not a multiple of 512 carries the remaining source
     // bytes and zeros after them: nothing past the caller's buffer is read.
     for (std::uint32_t offset = 0; offset < length; offset += kGbaWriteChunk) {
         const std::uint32_t available = std::min(kGbaWriteChunk, length - offset);
-        PacketBuffer packet = gbaEepromWritePacket(0x0F, address + offset, AddressBits::Bits16,
+        PacketBuffer packet = gbaEepromWritePacket(opcode, address + offset, AddressBits::Bits16,
                                                    src + offset, available);
         if (send(packet) == 0) return 0;  // a half block that never reached the reader
     }
@@ -251,18 +216,18 @@ std::int32_t gbaEeprom64kWrite(std::uint32_t address, std::uint8_t* src, std::ui
         // The block's second half lies wholly past the source: it goes out as zeros.
         const std::uint32_t blockStart = length - lastHalf;
         PacketBuffer packet = gbaEepromWritePacket(
-            0x0F, address + blockStart + kGbaWriteChunk, AddressBits::Bits16, nullptr, 0);
+            opcode, address + blockStart + kGbaWriteChunk, AddressBits::Bits16, nullptr, 0);
         if (send(packet) == 0) return 0;
     }
     return static_cast<std::int32_t>(length);
 }
 
 std::int32_t gbaSramRead(std::uint32_t address, std::uint8_t* dst, std::uint32_t length) {
-    return readPerChunk(0x11, address, dst, length);
+    return readPerChunk(readOpcode(ChipSram), address, dst, length);
 }
 
 std::int32_t gbaSramWrite(std::uint32_t address, std::uint8_t* src, std::uint32_t length) {
-    return gbaWrite(0x10, AddressBits::Bits16, address, src, length);
+    return gbaWrite(writeOpcode(ChipSram), AddressBits::Bits16, address, src, length);
 }
 
 std::int32_t gbaSpareNothing() {

@@ -13,10 +13,6 @@ namespace {
 
 DeviceLinkState state;
 
-const char kCommandFile[] = "CMD.CMD";
-const char kStatusFile[] = "K-DRIVER.DMP";
-const char kDumpFile[] = "DUMP.ROM";
-
 // Linux volume names come as UTF-8; a name that is not valid UTF-8 is taken byte by byte.
 std::u16string volumeText(const std::string& name) {
     std::u16string out;
@@ -105,27 +101,28 @@ bool findDeviceDrive() {
         setDriveRoot(drive.root);
         state.volumeLabel = volumeText(drive.volumeName).substr(0, kMaxVolumeChars);
         state.bootloaderMode = isBootLabel(block);
-        state.deviceLabel = readerLabel(block, 256);
+        state.deviceLabel = readerLabel(block, kInfoLabelSize);
 
-        if (isBootLabel(block + 256)) {
-            std::memcpy(state.deviceIdentifier, block + 512, 8);
+        if (isBootLabel(block + kInfoBootMarkAt)) {
+            std::memcpy(state.deviceIdentifier, block + kInfoIdentifierAt, kIdentifierSize);
             state.identifierKnown = true;
             return true;
         }
 
         // The request reuses the block as read: only marker, class and opcode change.
-        block[1] = 0xF0;
-        block[2] = 0x04;
+        block[kPacketClassAt] = kClassSystem;
+        block[kPacketOpcodeAt] = kOpIdentifier;
         // An unsent request or an unreadable answer leaves an all-zero key rather than the
         // last reader's one or whatever answer the reader still holds.
-        std::memset(state.deviceIdentifier, 0, 8);
+        std::memset(state.deviceIdentifier, 0, kIdentifierSize);
         state.identifierKnown = false;
         if (sendPackets(block, kPacketSize) == 0) return true;
         std::uint8_t answer[kMinDeviceRead] = {};
         const long long n = platform().readFileUncached(drive.root + kStatusFile, 0, answer,
                                                         sizeof answer);
-        if (n > 0) std::memcpy(state.deviceIdentifier, answer, std::min<long long>(n, 8));
-        state.identifierKnown = n >= 8;
+        constexpr long long kIdentifierBytes = kIdentifierSize;
+        if (n > 0) std::memcpy(state.deviceIdentifier, answer, std::min(n, kIdentifierBytes));
+        state.identifierKnown = n >= kIdentifierBytes;
         return true;
     }
     return false;
@@ -135,10 +132,10 @@ int sendPackets(std::uint8_t* packets, std::size_t length) {
     // Only whole packets are stamped, so a malformed length cannot write past the buffer.
     for (std::size_t k = 0; k + kPacketSize <= length; k += kPacketSize) {
         std::uint8_t* packet = packets + k;
-        packet[0] = 0x5A;
-        const std::uint16_t crc = crc16Xmodem(packet, kPacketSize - 2);
-        packet[510] = static_cast<std::uint8_t>(crc >> 8);
-        packet[511] = static_cast<std::uint8_t>(crc);
+        packet[kPacketMarkerAt] = kPacketMarker;
+        const std::uint16_t crc = crc16Xmodem(packet, kPacketCrcAt);
+        packet[kPacketCrcAt] = static_cast<std::uint8_t>(crc >> 8);
+        packet[kPacketCrcAt + 1] = static_cast<std::uint8_t>(crc);
     }
     if (state.driveRoot.empty()) return 0;
     // A drive that went away can leave its mount folder behind: writing there would create
@@ -178,9 +175,9 @@ int writeLocalFile(const std::string& path, const std::uint8_t* src, std::size_t
 }
 
 int getDeviceId(std::uint8_t* dst, std::size_t capacity) {
-    if (capacity < 8 || dst == nullptr) return 0;
-    std::memcpy(dst, state.deviceIdentifier, 8);
-    return 8;
+    if (capacity < kIdentifierSize || dst == nullptr) return 0;
+    std::memcpy(dst, state.deviceIdentifier, kIdentifierSize);
+    return kIdentifierSize;
 }
 
 }  // namespace cartrex

@@ -62,18 +62,20 @@ bool findDevice() {
     }
 
     link.hidMode = true;
-    std::uint8_t request[kHidReportSize] = {0x11};
+    std::uint8_t request[kHidReportSize] = {kHidLabel};
     std::uint8_t answer[kHidReportSize];
     hidReportExchange(request, answer);
     link.bootloaderMode = isBootLabel(answer);
     link.deviceLabel = readerLabel(answer, sizeof answer);
-    request[0] = 0x10;
-    link.identifierKnown = hidReportExchange(request, answer) >= 8;
-    std::memcpy(link.deviceIdentifier, answer, 8);
+    request[0] = kHidIdentifier;
+    link.identifierKnown = hidReportExchange(request, answer) >= static_cast<int>(kIdentifierSize);
+    std::memcpy(link.deviceIdentifier, answer, kIdentifierSize);
     return true;
 }
 
 int hidOpenDevices(int maxCount, int vendorId, int productId, int usagePage, int usage) {
+    // Everything the channel holds comes from here, so the hook is in place before it does.
+    setPlatformSwitchHook(resetHidChannel);
     closeAll();
     unopenedPath.clear();
     if (maxCount < 1) return 0;

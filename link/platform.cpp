@@ -4,7 +4,6 @@
 
 #include <atomic>
 
-#include "link/hidchannel.h"
 #include "link/platform_linux.h"
 
 namespace cartrex {
@@ -12,6 +11,7 @@ namespace cartrex {
 namespace {
 
 std::atomic<Platform*> installed{nullptr};
+std::atomic<PlatformSwitchHook> switchHook{nullptr};
 
 Platform& linuxPlatform() {
     static LinuxPlatform instance;
@@ -28,8 +28,12 @@ Platform& platform() {
 void setPlatform(Platform* replacement) {
     // HID handles belong to the platform that opened them; close them while it still lives,
     // so no later search hands a foreign handle to the new platform.
-    resetHidChannel();
+    if (const PlatformSwitchHook hook = switchHook.load(std::memory_order_acquire)) hook();
     installed.store(replacement, std::memory_order_release);
+}
+
+void setPlatformSwitchHook(PlatformSwitchHook hook) {
+    switchHook.store(hook, std::memory_order_release);
 }
 
 }  // namespace cartrex

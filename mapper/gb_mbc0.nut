@@ -13,10 +13,6 @@ const RAM_WINDOW = 0xA000;
 const ROM_MAX = 0x8000;
 const RAM_MAX = 0x2000;
 
-function min_of(a, b) {
-    return a < b ? a : b;
-}
-
 // More ROM than the bus shows needs a controller (an MMM01 cartridge, or a header that
 // lies); dumping only 32 KiB of it would leave the rest of the file empty.
 function cpu_dump(d, rom_size, unused) {
@@ -26,10 +22,19 @@ function cpu_dump(d, rom_size, unused) {
     cpu_read(d, ROM_WINDOW, rom_size);
 }
 
+// A larger save would be dumped with an empty tail and written only in part.
+function check_ram_size(ram_size) {
+    if (ram_size > RAM_MAX)
+        throw "a cartridge without a memory controller holds at most 8 KiB of save RAM: " +
+              "choose the RAM size or the cartridge's memory controller (MBC) in Settings";
+}
+
 function save_dump(d, ram_size, unused) {
-    cpu_read(d, RAM_WINDOW, min_of(ram_size, RAM_MAX));
+    check_ram_size(ram_size);
+    cpu_read(d, RAM_WINDOW, ram_size);
 }
 
 function save_write(d, ram_size, unused) {
-    ram_write(d, RAM_WINDOW, min_of(ram_size, RAM_MAX));
+    check_ram_size(ram_size);
+    ram_write(d, RAM_WINDOW, ram_size);
 }

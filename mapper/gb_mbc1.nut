@@ -30,6 +30,7 @@ const RAM_WINDOW    = 0xA000;
 const BANK_SIZE     = 0x4000;
 const RAM_BANK_SIZE = 0x2000;
 const ROM_MAX = 0x200000;  // seven bank bits
+const RAM_MAX = 0x8000;    // RAM banks 0-3
 // Every byte the reader programs at 0x4000-0x5FFF also lands in the upper bank bits, so a
 // flash chip is written right only as far as the five lower bits reach.
 const FLASH_MAX = 0x80000;
@@ -57,6 +58,14 @@ function check_rom_size(rom_size) {
     if (rom_size > ROM_MAX)
         throw "an MBC1 cartridge holds at most 2 MiB of ROM: choose the ROM size or the " +
               "memory controller the cartridge has in Settings";
+}
+
+// Two bank bits: a larger save would repeat its first 32 KiB in a dump, and a write would
+// leave the file's last 32 KiB over them.
+function check_ram_size(ram_size) {
+    if (ram_size > RAM_MAX)
+        throw "an MBC1 cartridge holds at most 32 KiB of save RAM: choose the RAM size or " +
+              "the memory controller the cartridge has in Settings";
 }
 
 // The registers outlive a run, and one that stopped halfway may have left mode 1 with the
@@ -90,6 +99,7 @@ function cpu_dump(d, rom_size, unused) {
 
 // RAM banks need mode 1; the RAM is enabled only while it is read or written.
 function save_dump(d, ram_size, unused) {
+    check_ram_size(ram_size);
     reset_banks(d);
     cpu_write(d, RAM_ENABLE, RAM_ON, BANK_MODE, MODE_RAM, BANK_HIGH, 0);
     for (local bank = 0; bank * RAM_BANK_SIZE < ram_size; bank++) {
@@ -101,6 +111,7 @@ function save_dump(d, ram_size, unused) {
 }
 
 function save_write(d, ram_size, unused) {
+    check_ram_size(ram_size);
     reset_banks(d);
     cpu_write(d, RAM_ENABLE, RAM_ON, BANK_MODE, MODE_RAM, BANK_HIGH, 0);
     for (local bank = 0; bank * RAM_BANK_SIZE < ram_size; bank++) {

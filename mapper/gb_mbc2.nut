@@ -38,14 +38,23 @@ function cpu_dump(d, rom_size, unused) {
     cpu_write(d, ROM_BANK, 1);
 }
 
+// A larger save would be dumped with an empty tail and written only in part.
+function check_ram_size(ram_size) {
+    if (ram_size > RAM_CELLS)
+        throw "an MBC2 cartridge holds 512 cells of save RAM: choose the RAM size 512 B or " +
+              "the memory controller the cartridge has in Settings";
+}
+
 function save_dump(d, ram_size, unused) {
+    check_ram_size(ram_size);
     cpu_write(d, RAM_ENABLE, RAM_ON);
-    cpu_read(d, RAM_WINDOW, min_of(ram_size, RAM_CELLS));
+    cpu_read(d, RAM_WINDOW, ram_size);
     cpu_write(d, RAM_ENABLE, RAM_OFF);
 }
 
 function save_write(d, ram_size, unused) {
+    check_ram_size(ram_size);
     cpu_write(d, RAM_ENABLE, RAM_ON);
-    ram_write(d, RAM_WINDOW, min_of(ram_size, RAM_CELLS));
+    ram_write(d, RAM_WINDOW, ram_size);
     cpu_write(d, RAM_ENABLE, RAM_OFF);
 }

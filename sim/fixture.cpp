@@ -61,12 +61,23 @@ FlatGbCartridge& SimFixture::insertFlatGb(std::vector<std::uint8_t> rom, std::ve
     return *cart;
 }
 
-GbFlashCartridge& SimFixture::insertGbFlash(GbFlashChip chip, std::vector<std::uint8_t> contents)
+GbFlashCartridge& SimFixture::insertGbFlash(GbFlashChip chip, std::vector<std::uint8_t> contents,
+                                            FlashBoardMapper mapper)
 {
-    FlashChipInfo info = chip == GbFlashChip::Flash8bit2M    ? flash8bit2M()
-                        : chip == GbFlashChip::Flash16bit4M ? flash16bit4M()
-                                                            : flash16bit8M();
-    auto cart = std::make_shared<GbFlashCartridge>(info, std::move(contents));
+    static const struct {
+        GbFlashChip chip;
+        FlashChipInfo (*info)();
+    } kChips[] = {
+        {GbFlashChip::Flash8bit2M, flash8bit2M},
+        {GbFlashChip::Flash16bit4M, flash16bit4M},
+        {GbFlashChip::Flash16bit8M, flash16bit8M},
+        {GbFlashChip::Flash8bit512K, flash8bit512K},
+    };
+    FlashChipInfo (*info)() = flash8bit2M;
+    for (const auto& row : kChips)
+        if (row.chip == chip)
+            info = row.info;
+    auto cart = std::make_shared<GbFlashCartridge>(info(), std::move(contents), mapper);
     reader_.insertGb(cart);
     return *cart;
 }

@@ -17,7 +17,7 @@
 
 namespace cartrex::sim {
 
-enum class GbFlashChip { Flash8bit2M, Flash16bit4M, Flash16bit8M };
+enum class GbFlashChip { Flash8bit2M, Flash16bit4M, Flash16bit8M, Flash8bit512K };
 
 // A reader configuration by firmware version: label "ZMK_PCB02_FW<version>".
 ReaderConfig readerWithVersion(int firmwareVersion, bool hid = false);
@@ -42,7 +42,8 @@ public:
     MgbaGbCartridge& insertGbFile(GbMbc mbc, const std::string& romPath,
                                   const std::string& savePath = "");
     FlatGbCartridge& insertFlatGb(std::vector<std::uint8_t> rom, std::vector<std::uint8_t> ram = {});
-    GbFlashCartridge& insertGbFlash(GbFlashChip chip, std::vector<std::uint8_t> contents = {});
+    GbFlashCartridge& insertGbFlash(GbFlashChip chip, std::vector<std::uint8_t> contents = {},
+                                    FlashBoardMapper mapper = FlashBoardMapper::Mbc5);
     MgbaGbaCartridge& insertGba(std::vector<std::uint8_t> rom, GbaSaveType save = GbaSaveType::None,
                                 std::vector<std::uint8_t> saveContents = {});
     MgbaGbaCartridge& insertGbaFile(const std::string& romPath, GbaSaveType save = GbaSaveType::None,

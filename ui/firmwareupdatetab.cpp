@@ -1,11 +1,11 @@
 // The firmware-update page and the hand-over of each update to its one worker thread.
 #include "ui/firmwareupdatetab.h"
 
+#include "common/translation.h"
 #include "ui/console.h"
 #include "ui/keepalive.h"
 #include "update/updatethread.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,11 +15,7 @@ namespace cartrex {
 
 namespace {
 
-// Texts are translated in the plain class-name context "FirmwareUpdateTab" of the translation files;
-// Q_OBJECT's tr() would use the namespace-qualified name.
-QString text(const char* source) {
-    return QCoreApplication::translate("FirmwareUpdateTab", source);
-}
+constexpr TextContext text("FirmwareUpdateTab");
 
 }  // namespace
 
@@ -40,13 +36,13 @@ FirmwareUpdateTab::FirmwareUpdateTab(QWidget* parent) : QWidget(parent) {
     mainLayout->addLayout(progressLayout);
     setLayout(mainLayout);
 
-    connect(updateButton, SIGNAL(clicked(bool)), this, SLOT(push_update()));
+    connect(updateButton, &QPushButton::clicked, this, &FirmwareUpdateTab::push_update);
 
     // One worker for the program's life, started again for every update.
     workerThread = keepUntilExit(new UpdateThread);
-    connect(workerThread, SIGNAL(set_progress(int,int)), this, SLOT(setProgress(int,int)));
-    connect(workerThread, SIGNAL(error(int)), this, SLOT(print_error(int)));
-    connect(workerThread, SIGNAL(log(QString)), this, SLOT(info(QString)));
+    connect(workerThread, &UpdateThread::set_progress, this, &FirmwareUpdateTab::setProgress);
+    connect(workerThread, &UpdateThread::error, this, &FirmwareUpdateTab::print_error);
+    connect(workerThread, &UpdateThread::log, this, &FirmwareUpdateTab::info);
 
     tabSlots.console = console;
     tabSlots.progressBar = progressBar;

@@ -1,21 +1,18 @@
 // The cartridge page: construction, the hand-over of each operation to the worker, and
-// the Info request that identifies the inserted cartridge and preselects the settings.
+// the lines and preselected settings of the Info request; the reader work behind both is
+// the engine's ReaderSession.
 #include "ui/maintab.h"
 
+#include "common/translation.h"
 #include "engine/carttypes.h"
 #include "engine/famicomthread.h"
-#include "engine/gbacart.h"
-#include "engine/gbheader.h"
-#include "link/carttransport.h"
-#include "link/devicelink.h"
-#include "link/hidchannel.h"
-#include "link/readerguard.h"
+#include "engine/readersession.h"
 #include "ui/console.h"
 #include "ui/filenameprompt.h"
 #include "ui/keepalive.h"
 #include "ui/settings.h"
 #include "ui/settingstables.h"
-#include "update/readeraccess.h"
+#include "common/readeraccess.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include <cstdint>
-#include <string>
 
 namespace cartrex {
 
@@ -43,11 +39,7 @@ struct OperationRow {
 
 namespace {
 
-// Texts are translated in the plain class-name context "MainTab" of the translation files;
-// Q_OBJECT's tr() would use the namespace-qualified name.
-QString text(const char* source) {
-    return QCoreApplication::translate("MainTab", source);
-}
+constexpr TextContext text("MainTab");
 
 const OperationRow readRomRow = {
     FileDialogKind::Save, QT_TRANSLATE_NOOP("MainTab", "Read ROM to..."),
@@ -70,19 +62,6 @@ const OperationRow writeRamRow = {
     QT_TRANSLATE_NOOP("MainTab", "GBA save (*.sav)"), GbWriteRam, GbaWriteRam,
     QT_TRANSLATE_NOOP("MainTab", "Writing save to cartridge from file:")};
 
-constexpr std::int32_t kHeaderReadSize = 8192;
-constexpr std::size_t kCfiAnswerSize = 128;
-// Size codes that name a chip size at all (1 KiB to 1 GiB); others are no size.
-constexpr unsigned kSmallestSizeCode = 10;
-constexpr unsigned kLargestSizeCode = 30;
-
-// A reader label up to its first zero character.
-QString labelText(const std::u16string& label) {
-    const std::size_t end = label.find(u'\0');
-    const std::u16string shown = label.substr(0, end);
-    return QString::fromUtf16(shown.data(), static_cast<int>(shown.size()));
-}
-
 // Sizes are shown unsigned, in bytes or in whole KiB.
 QString decimal(std::int32_t bytes) {
     return QString::number(static_cast<std::uint32_t>(bytes));
@@ -90,17 +69,6 @@ QString decimal(std::int32_t bytes) {
 
 QString decimalKib(std::int32_t bytes) {
     return QString::number(static_cast<std::uint32_t>(bytes) / 1024);
-}
-
-// Initialises the reader for one system and reads the first 8 KiB of the cartridge into
-// header: nullptr when they are in, else the (untranslated) line that says why not.
-const char* readHeader(std::int32_t (*init)(), TransferFn CartTransport::*read,
-                       std::uint8_t* header) {
-    if (init() == 0) return QT_TRANSLATE_NOOP("MainTab", "Initialize device error.");
-    const TransferFn fn = cartTransport().*read;
-    if (!fn || fn(0, header, kHeaderReadSize) != kHeaderReadSize)
-        return QT_TRANSLATE_NOOP("MainTab", "Read ROM error.");
-    return nullptr;
 }
 
 }  // namespace
@@ -142,18 +110,18 @@ MainTab::MainTab(QWidget* parent) : QWidget(parent) {
     mainLayout->addLayout(progressLayout);
     setLayout(mainLayout);
 
-    connect(infoButton, SIGNAL(clicked(bool)), this, SLOT(push_info()));
-    connect(dumpButton, SIGNAL(clicked(bool)), this, SLOT(push_read_rom()));
-    connect(readRamButton, SIGNAL(clicked(bool)), this, SLOT(push_read_ram()));
-    connect(flashButton, SIGNAL(clicked(bool)), this, SLOT(push_write_flash()));
-    connect(writeRamButton, SIGNAL(clicked(bool)), this, SLOT(push_write_ram()));
+    connect(infoButton, &QPushButton::clicked, this, &MainTab::push_info);
+    connect(dumpButton, &QPushButton::clicked, this, &MainTab::push_read_rom);
+    connect(readRamButton, &QPushButton::clicked, this, &MainTab::push_read_ram);
+    connect(flashButton, &QPushButton::clicked, this, &MainTab::push_write_flash);
+    connect(writeRamButton, &QPushButton::clicked, this, &MainTab::push_write_ram);
 
     // One worker for the program's life, reused by every operation.
     workerThread = keepUntilExit(new FamicomThread);
-    connect(workerThread, SIGNAL(set_progress(int,int)), this, SLOT(setProgress(int,int)));
-    connect(workerThread, SIGNAL(error(int)), this, SLOT(print_error(int)));
-    connect(workerThread, SIGNAL(log(QString)), this, SLOT(info(QString)));
-    connect(cancelButton, SIGNAL(clicked()), workerThread, SLOT(canceled()));
+    connect(workerThread, &FamicomThread::set_progress, this, &MainTab::setProgress);
+    connect(workerThread, &FamicomThread::error, this, &MainTab::print_error);
+    connect(workerThread, &FamicomThread::log, this, &MainTab::info);
+    connect(cancelButton, &QPushButton::clicked, workerThread, &FamicomThread::canceled);
 
     tabSlots.console = console;
     tabSlots.progressBar = progressBar;
@@ -195,24 +163,20 @@ void MainTab::printReaderBusy() {
 }
 
 bool MainTab::prepareOperation(const QString& fileName) {
-    ReaderGuard guard;
-    if (!guard.held()) {
+    ReaderSession reader;
+    if (!reader.held()) {
         printReaderBusy();
         return false;
     }
-    return prepareOperationOnReader(fileName);
+    return prepareOperationOnReader(reader, fileName);
 }
 
-// The caller holds the reader.
-bool MainTab::prepareOperationOnReader(const QString& fileName) {
+bool MainTab::prepareOperationOnReader(ReaderSession& reader, const QString& fileName) {
     const bool gba = settings->getSysType() == SysGba;
     const QString scriptPath = QCoreApplication::applicationDirPath() + text("/mapper/") +
                                (gba ? text("gba.nut") : settings->getMbcScript());
 
-    // Without a known reader drive the initialisation sends nothing; the worker's own
-    // search reports the missing reader.
-    const std::int32_t initialised = gba ? initGba() : initGb();
-    if (initialised == 0 && !deviceLinkState().driveRoot.empty()) {
+    if (!reader.initialise(gba)) {
         info(text("Initialize device error."));
         return false;
     }
@@ -240,34 +204,18 @@ bool MainTab::prepareOperationOnReader(const QString& fileName) {
     return true;
 }
 
-// Asks the GB flash chip for its CFI answer: the bus width decides the unlock addresses
-// of the erase and program commands.
-void MainTab::queryFlashChip() {
-    const CartTransport& transport = cartTransport();
-    std::uint8_t answer[kCfiAnswerSize] = {};
-    const std::uint32_t queryAddress = 0x00AA, queryValue = 0x98;
-    const std::uint32_t resetAddress = 0x0000, resetValue = 0xF0;
-    if (transport.gbBusWrite) transport.gbBusWrite(&queryAddress, &queryValue, 1);
-    if (transport.gbRead) transport.gbRead(0, answer, kCfiAnswerSize);
-    if (transport.gbBusWrite) transport.gbBusWrite(&resetAddress, &resetValue, 1);
-
+// What the flash chip's query found, for the worker and in the log.
+void MainTab::useFlashChip(const FlashChipInfo& chip) {
     workerThread->operation = GbWriteFlash;
-    workerThread->flash16 = 0;
-    workerThread->flashChipSize = 0;
-    if (answer[0x20] == 'Q' && answer[0x22] == 'R' && answer[0x24] == 'Y') {
-        workerThread->flash16 = 1;
+    workerThread->flash16 = chip.wide ? 1 : 0;
+    workerThread->flashChipSize = chip.size;
+    if (chip.wide) {
         info(text("Flash chip is 16bit width"));
-        // The size is 2^code bytes; a code the chip should never give still prints a line.
-        const unsigned code = answer[0x4E];
-        const quint64 kib = code < 64 ? (quint64{1} << code) >> 10 : 0;
-        info(text("Flash chip size is :") + QString::number(kib) + text("KB"));
-        // The worker refuses a file larger than this before it erases anything.
-        if (code >= kSmallestSizeCode && code <= kLargestSizeCode)
-            workerThread->flashChipSize = 1 << code;
+        info(text("Flash chip size is :") + QString::number(chip.reportedKib) + text("KB"));
     } else {
         info(text("Flash chip is 8bit width"));
     }
-    if (workerThread->flashChipSize == 0)
+    if (chip.size == 0)
         info(text("The flash chip gave no size; the file's size is not checked against it."));
 }
 
@@ -280,16 +228,16 @@ void MainTab::startOperation(const OperationRow& row) {
     const bool gbFlashWrite = &row == &writeFlashRow && settings->getSysType() != SysGba;
     {
         // The chip query belongs to the same hold of the reader as the initialisation.
-        ReaderGuard guard;
-        if (!guard.held()) {
+        ReaderSession reader;
+        if (!reader.held()) {
             printReaderBusy();
             return;
         }
         // Without a known reader drive the chip query would read nothing and take a
         // 16-bit chip for an 8-bit one, and the write would then use the wrong commands.
-        if (gbFlashWrite && deviceLinkState().driveRoot.empty()) findDevice();
-        if (!prepareOperationOnReader(fileName)) return;
-        if (gbFlashWrite) queryFlashChip();
+        if (gbFlashWrite) reader.findReaderDriveIfUnknown();
+        if (!prepareOperationOnReader(reader, fileName)) return;
+        if (gbFlashWrite) useFlashChip(reader.queryFlashChip());
     }
     if (!gbFlashWrite) {
         workerThread->operation =
@@ -323,37 +271,37 @@ void MainTab::push_write_ram() {
 }
 
 void MainTab::push_info() {
-    ReaderGuard guard;
-    if (!guard.held()) {
+    ReaderSession reader;
+    if (!reader.held()) {
         printReaderBusy();
         return;
     }
-    showCartridgeInfo();
+    showCartridgeInfo(reader.readCartridgeInfo());
 }
 
-// The caller holds the reader.
-void MainTab::showCartridgeInfo() {
-    std::uint8_t header[kHeaderReadSize] = {};
-
-    if (!findDevice()) {
-        const QString access = readerAccessLine("MainTab");
+void MainTab::showCartridgeInfo(const CartridgeInfo& found) {
+    if (found.found == CartridgeFound::NoReader) {
+        const QString access = readerAccessLine(text, found.unopenedReaderPath);
         if (!access.isEmpty()) info(access);
         info(text("Can not found dump device."));
         return;
     }
-    const DeviceLinkState& link = deviceLinkState();
     info(text("--Device information--"));
-    info(text("Driver label: ") + labelText(link.volumeLabel));
-    info(text("Device firmware: ") + labelText(link.deviceLabel));
+    info(text("Driver label: ") + found.driveLabel);
+    info(text("Device firmware: ") + found.firmwareLabel);
     info(text("\r\n"));
 
-    if (const char* failure = readHeader(initGb, &CartTransport::gbRead, header)) {
-        info(text(failure));
+    if (found.found == CartridgeFound::InitFailed) {
+        info(text("Initialize device error."));
+        return;
+    }
+    if (found.found == CartridgeFound::ReadFailed) {
+        info(text("Read ROM error."));
         return;
     }
 
-    GbCartInfo gb;
-    if (parseGbHeader(header, &gb) != 0) {
+    if (found.found == CartridgeFound::Gb) {
+        const GbCartInfo& gb = found.gb;
         info(text("--GB/GBC Cartridge information--"));
         info(text("Title: ") + gb.gameTitle);
         info(text("Cart type: ") + gb.cartType);
@@ -369,13 +317,7 @@ void MainTab::showCartridgeInfo() {
         return;
     }
 
-    if (const char* failure = readHeader(initGba, &CartTransport::gbaRomRead, header)) {
-        info(text(failure));
-        return;
-    }
-
-    GbaCartInfo gba;
-    if (lookupGbaCart(header, &gba) == 0) {
+    if (found.found == CartridgeFound::Unknown) {
         info(text("Can not auto detect cartridge information."));
         info(text("Maybe no insert cart or it's a black cart."));
         info(text("Also try:"));
@@ -386,6 +328,7 @@ void MainTab::showCartridgeInfo() {
         console->printSeparator();
         return;
     }
+    const GbaCartInfo& gba = found.gba;
     if (gba.romSize == 0) {
         info(text("Detect GBA cartridge, but can not detect detail."));
         settings->setSysTypeValue(SysGba);

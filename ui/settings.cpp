@@ -2,37 +2,31 @@
 // value of each shown row, and selection by value for the cartridge identification.
 #include "ui/settings.h"
 
-#include "engine/carttypes.h"
+#include "common/savechips.h"
+#include "common/translation.h"
 #include "ui/settingstables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace cartrex {
 
 namespace {
 
-// Texts are translated in the plain class-name context "Settings" of the translation files;
-// Q_OBJECT's tr() would use the namespace-qualified name.
-QString text(const char* source) {
-    return QCoreApplication::translate("Settings", source);
-}
-
-template <typename Row>
-void fillCombo(QComboBox* combo, const Row* rows, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        combo->insertItem(static_cast<int>(i), QString::fromUtf8(rows[i].name));
-    }
-    combo->setCurrentIndex(0);
-}
+constexpr TextContext text("Settings");
 
 template <typename Row>
 void fillCombo(QComboBox* combo, const RowTable<Row>& table) {
-    fillCombo(combo, table.rows, table.count);
+    for (std::size_t i = 0; i < table.count; ++i) {
+        combo->insertItem(static_cast<int>(i), QString::fromUtf8(table[i].name));
+    }
+    combo->setCurrentIndex(0);
 }
 
 // The row shown at a combo position, or nullptr for a position outside the table.
@@ -42,31 +36,23 @@ const Row* rowAt(const RowTable<Row>& table, int index) {
     return &table[static_cast<std::size_t>(index)];
 }
 
-// The position of the first row holding value among rows [first, first + count), or -1.
+// The position of the first row holding value, or -1.
 template <typename Row>
-int findValue(const RowTable<Row>& table, int value, std::size_t first, std::size_t count) {
-    for (std::size_t i = 0; i < count && first + i < table.count; ++i) {
-        if (table[first + i].value == value) return static_cast<int>(i);
+int findValue(const RowTable<Row>& table, int value) {
+    for (std::size_t i = 0; i < table.count; ++i) {
+        if (table[i].value == value) return static_cast<int>(i);
     }
     return -1;
 }
 
-template <typename Row>
-int findValue(const RowTable<Row>& table, int value) {
-    return findValue(table, value, 0, table.count);
-}
-
-// GBA save sizes offered for a save kind: two neighbouring rows from this one on.
-int gbaRamSizeBaseFor(int kind) {
-    switch (kind) {
-    case SaveEeprom: return 1;
-    case SaveSram: return 3;
-    case SaveFlash: return 4;
-    default: return -1;
+// GBA save sizes offered for a save kind: the sizes of its rows in the save-chip table.
+std::vector<std::int32_t> offeredGbaRamSizes(int kind) {
+    std::vector<std::int32_t> sizes;
+    for (const SaveChipRow& row : kSaveChips) {
+        if (row.kind == kind) sizes.push_back(row.size);
     }
+    return sizes;
 }
-
-constexpr int kOfferedGbaRamSizes = 2;
 
 // Shows the found row (nothing for -1) and does what the combo's slot does for it: showing
 // a row from code emits no activated(), so the slot would not run otherwise.
@@ -118,11 +104,13 @@ Settings::Settings(QWidget* parent) : QGroupBox(text("Settings"), parent) {
     mainLayout->addLayout(checkLayout);
     setLayout(mainLayout);
 
-    connect(sysTypeCombo, SIGNAL(activated(int)), this, SLOT(setSysType(int)));
-    connect(item1Combo, SIGNAL(activated(int)), this, SLOT(setItem1(int)));
-    connect(item2Combo, SIGNAL(activated(int)), this, SLOT(setItem2(int)));
-    connect(item3Combo, SIGNAL(activated(int)), this, SLOT(setItem3(int)));
-    connect(verifyCheckBox, SIGNAL(stateChanged(int)), this, SLOT(setCheck(int)));
+    // activated has a text overload besides the index one in Qt 5.
+    const auto activated = qOverload<int>(&QComboBox::activated);
+    connect(sysTypeCombo, activated, this, &Settings::setSysType);
+    connect(item1Combo, activated, this, &Settings::setItem1);
+    connect(item2Combo, activated, this, &Settings::setItem2);
+    connect(item3Combo, activated, this, &Settings::setItem3);
+    connect(verifyCheckBox, &QCheckBox::stateChanged, this, &Settings::setCheck);
 }
 
 Settings::~Settings() = default;
@@ -156,11 +144,16 @@ void Settings::updateItems(int type) {
 }
 
 void Settings::updateGbaRamSizes(int kind) {
-    const int base = gbaRamSizeBaseFor(kind);
-    if (base >= 0) gbaRamSizeBase = base;
+    // A kind without rows keeps the sizes offered before.
+    if (!offeredGbaRamSizes(kind).empty()) gbaRamSizeKind = kind;
+    const std::vector<std::int32_t> sizes = offeredGbaRamSizes(gbaRamSizeKind);
     item3Combo->clear();
-    fillCombo(item3Combo, gbaRamSizeTable.rows + gbaRamSizeBase, kOfferedGbaRamSizes);
-    gbaRamSize = gbaRamSizeTable[static_cast<std::size_t>(gbaRamSizeBase)].value;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const SettingsItem* row = rowAt(gbaRamSizeTable, findValue(gbaRamSizeTable, sizes[i]));
+        item3Combo->insertItem(static_cast<int>(i), row ? QString::fromUtf8(row->name) : QString());
+    }
+    item3Combo->setCurrentIndex(0);
+    gbaRamSize = sizes.front();
 }
 
 void Settings::setSysType(int type) {
@@ -194,10 +187,9 @@ void Settings::setItem2(int index) {
 
 void Settings::setItem3(int index) {
     if (sysType == SysGba) {
-        if (index < 0 || index >= kOfferedGbaRamSizes) return;
-        if (const SettingsItem* row = rowAt(gbaRamSizeTable, gbaRamSizeBase + index)) {
-            gbaRamSize = row->value;
-        }
+        const std::vector<std::int32_t> sizes = offeredGbaRamSizes(gbaRamSizeKind);
+        if (index >= 0 && static_cast<std::size_t>(index) < sizes.size())
+            gbaRamSize = sizes[static_cast<std::size_t>(index)];
     } else if (const SettingsItem* row = rowAt(gbRamSizeTable, index)) {
         gbRamSize = row->value;
     }
@@ -220,11 +212,14 @@ void Settings::setItem2Value(int value) {
 }
 
 void Settings::setItem3Value(int value) {
-    const int index =
-        sysType == SysGba
-            ? findValue(gbaRamSizeTable, value, static_cast<std::size_t>(gbaRamSizeBase),
-                        kOfferedGbaRamSizes)
-            : findValue(gbRamSizeTable, value);
+    int index = -1;
+    if (sysType == SysGba) {
+        const std::vector<std::int32_t> sizes = offeredGbaRamSizes(gbaRamSizeKind);
+        const auto found = std::find(sizes.begin(), sizes.end(), value);
+        if (found != sizes.end()) index = static_cast<int>(found - sizes.begin());
+    } else {
+        index = findValue(gbRamSizeTable, value);
+    }
     showRow(item3Combo, index, [this](int shown) { setItem3(shown); });
 }
 

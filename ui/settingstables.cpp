@@ -1,7 +1,7 @@
 // Row data of the settings combos; the names are shown as they stand, never translated.
 #include "ui/settingstables.h"
 
-#include "engine/carttypes.h"
+#include "common/savechips.h"
 
 namespace cartrex {
 

@@ -2,7 +2,8 @@
 // the program was compiled against.
 #include "ui/tababout.h"
 
-#include <QCoreApplication>
+#include "common/translation.h"
+
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,11 +13,7 @@ namespace cartrex {
 
 namespace {
 
-// Texts are translated in the plain class-name context "TabAbout" of the translation files;
-// Q_OBJECT's tr() would use the namespace-qualified name.
-QString text(const char* source) {
-    return QCoreApplication::translate("TabAbout", source);
-}
+constexpr TextContext text("TabAbout");
 
 }  // namespace
 

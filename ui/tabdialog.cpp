@@ -2,6 +2,7 @@
 // is being worked on.
 #include "ui/tabdialog.h"
 
+#include "common/translation.h"
 #include "engine/famicomthread.h"
 #include "ui/builddate.h"
 #include "ui/console.h"
@@ -36,11 +37,7 @@ struct RunningWork {
 
 namespace {
 
-// Texts are translated in the plain class-name context "TabDialog" of the translation files;
-// Q_OBJECT's tr() would use the namespace-qualified name.
-QString text(const char* source) {
-    return QCoreApplication::translate("TabDialog", source);
-}
+constexpr TextContext text("TabDialog");
 
 // A cancelled run ends at its next transfer or erase probe, a second apart at most.
 constexpr int kCancelWaitMs = 10000;

@@ -1,7 +1,7 @@
 // The shared behaviour of the working tabs' four slots.
 #include "ui/tabslots.h"
 
-#include "engine/carttypes.h"
+#include "common/result.h"
 #include "ui/console.h"
 
 #include <QProgressBar>

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/littleendian.h"
+#include "common/translation.h"
 #include "link/devicelink.h"
 #include "update/crc32.h"
 
@@ -16,17 +18,8 @@ namespace {
 
 QString packageOverride;
 
-QString text(const char* source) { return QCoreApplication::translate("UpdateThread", source); }
-
-std::uint32_t getLe(const std::uint8_t* at, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) value |= std::uint32_t{at[i]} << (8 * i);
-    return value;
-}
-
-void putLe(std::uint8_t* at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = (value >> (8 * i)) & 0xFF;
-}
+// The package's problems are lines of the update's log.
+constexpr TextContext text("UpdateThread");
 
 const std::uint8_t* pageOf(const std::vector<std::uint8_t>& image, std::size_t k) {
     return image.data() + k * kFirmwarePageSize;

@@ -2,17 +2,18 @@
 // final progress signal and one result, after the image is restored and the reader freed.
 #include "update/updatethread.h"
 
-#include "engine/busydelay.h"
-#include "engine/carttypes.h"
+#include "common/busydelay.h"
+#include "common/result.h"
+#include "common/translation.h"
 #include "link/devicelink.h"
+#include "link/firmwarelabel.h"
 #include "link/hidchannel.h"
 #include "link/platform.h"
 #include "link/readerguard.h"
 #include "update/bootloadercommands.h"
 #include "update/firmwarepackage.h"
-#include "update/readeraccess.h"
+#include "common/readeraccess.h"
 
-#include <QCoreApplication>
 
 namespace cartrex {
 
@@ -24,13 +25,9 @@ struct UpdateThread::Outcome {
 
 namespace {
 
-// The class lives in a namespace, so text() would look in "cartrex::UpdateThread".
-QString text(const char* source) {
-    return QCoreApplication::translate("UpdateThread", source);
-}
+constexpr TextContext text("UpdateThread");
 
 constexpr int kFamilyPrefixLength = 13;
-constexpr int kVersionPosition = 12;
 constexpr int kCarriedVersion = 310;
 constexpr char kHidBootloaderPrefix[] = "BOOT_ZMK_V2_V00";
 constexpr char kDriveBootloaderPrefix[] = "BOOT_ZMK_V2_4";
@@ -38,15 +35,6 @@ constexpr int kRebootWaitSteps = 20;
 constexpr int kRebootWaitStepMs = 1000;
 constexpr int kFirstEraseSleepMs = 100;
 constexpr int kPageWaitMs = 100;
-
-// Digits from position on; saturates rather than overflowing on an absurd label.
-int versionFrom(const QString& label, int position) {
-    int version = 0;
-    for (int i = position; i < label.size() && label[i].isDigit(); ++i) {
-        version = std::min(version * 10 + label[i].digitValue(), 1000000);
-    }
-    return version;
-}
 
 QString labelText() { return QString::fromStdU16String(deviceLinkState().deviceLabel); }
 
@@ -86,7 +74,7 @@ UpdateThread::Outcome UpdateThread::runUpdate() {
     const ReaderGuard reader;
     if (!reader.held()) return fail(text("The reader is busy with another operation."));
     auto notFound = [&] {
-        const QString access = readerAccessLine("UpdateThread");
+        const QString access = readerAccessLine(text, hidUnopenedPath());
         if (!access.isEmpty()) emit log(access);
         return fail(text("Can not found dump device."));
     };
@@ -99,7 +87,7 @@ UpdateThread::Outcome UpdateThread::runUpdate() {
     if (!link.bootloaderMode) {
         const QString family = QLatin1String(kCarriedFirmwareLabel).left(kFamilyPrefixLength);
         if (!label.startsWith(family)) return fail(text("Not support your device: ") + label);
-        if (versionFrom(label, kVersionPosition) >= kCarriedVersion) {
+        if (firmwareVersionFromLabel(link.deviceLabel) >= kCarriedVersion) {
             emit log(text("Do not need update firmware: ") + label);
             return Outcome{1, 1, ResultSuccess};
         }

@@ -1,5 +1,10 @@
-# Fuzzing of the compiler and VM: the saved corpus runs as a CTest regression test in every
-# build; the libFuzzer target itself only with CARTREX_FUZZ and clang.
+# Fuzzing of the compiler, the bytecode loader and the VM: the saved corpus (source texts and
+# bytecode files) runs as a CTest regression test in every build; the libFuzzer targets
+# themselves only with CARTREX_FUZZ and clang.
+add_library(squirrel_bytecodefile STATIC ${CMAKE_CURRENT_LIST_DIR}/bytecodefile.cpp)
+target_include_directories(squirrel_bytecodefile PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+cartrex_warnings(squirrel_bytecodefile)
+
 add_library(squirrel_fuzzharness STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzzharness.cpp)
 target_link_libraries(squirrel_fuzzharness PUBLIC squirrel)
 cartrex_warnings(squirrel_fuzzharness)
@@ -16,8 +21,12 @@ if(CARTREX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(squirrel PRIVATE -fsanitize=fuzzer-no-link)
   target_compile_options(squirrel_fuzzharness PRIVATE -fsanitize=fuzzer-no-link)
   add_executable(squirrel_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzztarget.cpp)
-  target_link_libraries(squirrel_fuzz PRIVATE squirrel_fuzzharness)
-  target_compile_options(squirrel_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(squirrel_fuzz PRIVATE -fsanitize=fuzzer)
-  cartrex_warnings(squirrel_fuzz)
+  add_executable(squirrel_fuzz_bytecode ${CMAKE_CURRENT_LIST_DIR}/fuzzbytecode.cpp)
+  foreach(target squirrel_fuzz squirrel_fuzz_bytecode)
+    target_link_libraries(${target} PRIVATE squirrel_fuzzharness)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    cartrex_warnings(${target})
+  endforeach()
+  target_link_libraries(squirrel_fuzz_bytecode PRIVATE squirrel_bytecodefile)
 endif()

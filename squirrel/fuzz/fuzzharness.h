@@ -1,5 +1,5 @@
-// Runs one fuzz input through the compiler and the VM with step and memory budgets, so
-// that endless loops and runaway allocation end as script errors.
+// Runs one fuzz input through the compiler or the bytecode loader, then the VM, with step and
+// memory budgets, so that endless loops and runaway allocation end as script errors.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,12 @@
 namespace cartrex {
 namespace sqfuzz {
 
-void runInput(const uint8_t *data, size_t size);
+enum class Input {
+    Detect,   // our bytecode file when it starts with the file tag, source text otherwise
+    Bytecode, // always a bytecode file
+};
+
+void runInput(const uint8_t *data, size_t size, Input kind = Input::Detect);
 
 } // namespace sqfuzz
 } // namespace cartrex

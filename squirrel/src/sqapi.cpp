@@ -35,8 +35,14 @@ namespace sq {
 
 bool compileSource(VM *vm, const char *src, size_t len, const char *sourceName, bool raiseerror)
 {
+    noteCountRequests(vm->ss, src, len);
     CompileFailure err;
-    FuncProto *p = compileProgram(vm, src, len, sourceName ? sourceName : "unnamedbuffer", err);
+    FuncProto *p = nullptr;
+    try {
+        p = compileProgram(vm, src, len, sourceName ? sourceName : "unnamedbuffer", err);
+    } catch (const std::bad_alloc &) {
+        err.msg = "out of memory";
+    }
     if (!p) {
         if (raiseerror && vm->ss->compilerErrorHandler)
             vm->ss->compilerErrorHandler(handleOf(vm), err.msg.c_str(), sourceName ? sourceName : "unnamedbuffer",
@@ -298,6 +304,8 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx)
     if (env.type != OT_TABLE && env.type != OT_CLASS && env.type != OT_INSTANCE && env.type != OT_ARRAY &&
         env.type != OT_USERDATA)
         return fail(vm, "invalid environment");
+    // The bound `this` is held weakly: it does not keep the object alive (calls see null then).
+    Value weakEnv = Value::object(getWeakRef(vm->ss, env.gc));
     Value out;
     if (f.type == OT_CLOSURE) {
         Closure *c = track(vm->ss, new Closure(f.c->proto));
@@ -305,7 +313,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx)
         c->defaults = f.c->defaults;
         c->root = f.c->root;
         c->base = f.c->base;
-        c->env = env;
+        c->env = weakEnv;
         out = Value::object(c);
     } else if (f.type == OT_NATIVECLOSURE) {
         NativeClosure *c = track(vm->ss, new NativeClosure(f.nc->fn));
@@ -313,7 +321,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx)
         c->typecheck = f.nc->typecheck;
         c->nparamscheck = f.nc->nparamscheck;
         c->name = f.nc->name;
-        c->env = env;
+        c->env = weakEnv;
         out = Value::object(c);
     } else {
         return fail(vm, "the target is not a closure");

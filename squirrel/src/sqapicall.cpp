@@ -43,6 +43,8 @@ SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror)
     }
 }
 
+// The locals live at the frame's instruction, newest (highest register) first; the compiler's
+// hidden loop variables (named "@...") are not shown.
 static std::vector<const LocalVarInfo *> localsAt(const CallInfo &ci)
 {
     std::vector<const LocalVarInfo *> out;
@@ -52,15 +54,24 @@ static std::vector<const LocalVarInfo *> localsAt(const CallInfo &ci)
     if (pc > 0) --pc;
     for (const LocalVarInfo &l : p->locals)
         if (l.startPc <= pc && pc < l.endPc && l.name && l.name->data[0] != '@') out.push_back(&l);
-    std::sort(out.begin(), out.end(), [](const LocalVarInfo *a, const LocalVarInfo *b) { return a->reg < b->reg; });
+    std::sort(out.begin(), out.end(), [](const LocalVarInfo *a, const LocalVarInfo *b) { return a->reg > b->reg; });
     return out;
 }
 
+// The function's free variables come first, in their order, then its locals, newest first.
 const SQChar *sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInteger idx)
 {
     VM *vm = vmOf(v);
     if (level >= vm->frames.size()) return nullptr;
     const CallInfo &ci = vm->frames[vm->frames.size() - 1 - level];
+    if (ci.closure) {
+        const Closure *c = ci.closure;
+        if (idx < c->outers.size() && idx < c->proto->outers.size()) {
+            vm->push(*c->outers[idx]->valptr);
+            return c->proto->outers[idx].name->data;
+        }
+        idx -= c->outers.size();
+    }
     auto locals = localsAt(ci);
     if (idx >= locals.size()) return nullptr;
     vm->push(vm->stack[ci.base + int32_t(locals[idx]->reg)]);
@@ -190,7 +201,7 @@ SQRESULT sq_getobjtypetag(const HSQOBJECT *o, SQUserPointer *typetag)
 
 // ---- GC ----
 
-SQInteger sq_collectgarbage(HSQUIRRELVM v) { return collectGarbage(vmOf(v)->ss); }
+SQInteger sq_collectgarbage(HSQUIRRELVM v) { return collectGarbage(vmOf(v)->ss, nullptr, true); }
 
 SQRESULT sq_resurrectunreachable(HSQUIRRELVM v)
 {

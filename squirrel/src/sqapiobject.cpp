@@ -189,7 +189,7 @@ void sq_weakref(HSQUIRRELVM v, SQInteger idx)
 {
     VM *vm = vmOf(v);
     Value o = peek(vm, idx);
-    if (o.isGC() && o.type != OT_STRING) vm->push(Value::object(getWeakRef(vm->ss, o.gc)));
+    if (o.isGC()) vm->push(Value::object(getWeakRef(vm->ss, o.gc)));
     else vm->push(o);
 }
 

@@ -4,6 +4,8 @@
 
 #include "sqvm.h"
 
+#include <new>
+
 namespace cartrex {
 namespace sq {
 namespace api {
@@ -11,7 +13,8 @@ namespace api {
 #define API_TRY try {
 #define API_CATCH                                                                                          \
     }                                                                                                      \
-    catch (ScriptError &) { return SQ_ERROR; }
+    catch (ScriptError &) { return SQ_ERROR; }                                                             \
+    catch (const std::bad_alloc &) { return fail(vm, "out of memory"); }
 
 inline Value &stk(VM *vm, SQInteger idx) { return vm->stack[vm->absIndex(idx)]; }
 

@@ -85,7 +85,7 @@ SQInteger base_compilestring(HSQUIRRELVM v)
     return 1;
 }
 
-SQInteger base_collectgarbage(HSQUIRRELVM v) { return ret(V(v), Value::integer(collectGarbage(V(v)->ss))); }
+SQInteger base_collectgarbage(HSQUIRRELVM v) { return ret(V(v), Value::integer(collectGarbage(V(v)->ss, nullptr, true))); }
 
 SQInteger base_resurrectunreachable(HSQUIRRELVM v)
 {
@@ -172,14 +172,14 @@ void pushStackInfos(VM *vm, VM *target, SQInteger level)
     t->set(strValue(ss, "line"), Value::integer(si.line));
     Table *locals = newTable(ss);
     t->set(strValue(ss, "locals"), Value::object(locals));
-    // Locals come oldest first; of two with one name (an inner block's), the outer one is kept.
+    // Free variables come first, then locals newest first: of two with one name, a local beats
+    // a free variable and an outer block's local an inner one's.
     for (SQUnsignedInteger i = 0; level >= 0; ++i) {
         const SQChar *name = sq_getlocal(handleOf(target), SQUnsignedInteger(level), i);
         if (!name) break;
         Value val = target->stack[target->top - 1];
         target->pop(1);
-        Value key = strValue(ss, name);
-        if (!locals->find(key)) locals->set(key, val);
+        locals->set(strValue(ss, name), val);
     }
 }
 

@@ -1169,8 +1169,11 @@ private:
     // Parses `key = value` entries up to `close` into the table in register t.
     SQ_NOINLINE void parseTableBody(int t, int close)
     {
-        emit(OP_NEWTABLE, t);
+        // Sized for its entries up front: the node count decides the iteration order.
+        int newTable = emit(OP_NEWTABLE, t);
+        int32_t entries = 0;
         while (tok() != close) {
+            ++entries;
             int save = fs_->freeReg;
             int k = allocReg();
             int v;
@@ -1196,6 +1199,7 @@ private:
             fs_->freeReg = save;
             if (tok() == ',') next();
         }
+        fs_->p->code[size_t(newTable)].arg = entries;
         next();
         label();
     }

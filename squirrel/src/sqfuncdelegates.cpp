@@ -14,8 +14,9 @@ SQInteger fn_call(HSQUIRRELVM v)
     int32_t n = nargs(vm);
     if (n < 2) vm->raise("wrong number of parameters");
     Value out;
-    // this = argument 2, the arguments follow it: the frame from index 2 on is the call.
-    if (!vm->call(arg(vm, 1), vm->stackbase + 1, n - 1, out, false)) vm->rethrow();
+    // this = argument 2, the arguments follow it: the frame from index 2 on is the call. An
+    // error leaving it is reported to the error handler (pcall does not report).
+    if (!vm->call(arg(vm, 1), vm->stackbase + 1, n - 1, out, true)) vm->rethrow();
     return ret(vm, out);
 }
 
@@ -39,7 +40,7 @@ SQInteger fn_acall_impl(HSQUIRRELVM v, bool raise)
     vm->ensure(int32_t(items.size()) + 1);
     for (const Value &x : items) vm->push(x);
     Value out;
-    bool ok = vm->call(arg(vm, 1), base, int32_t(items.size()), out, false);
+    bool ok = vm->call(arg(vm, 1), base, int32_t(items.size()), out, raise);
     vm->top = base;
     if (!ok) {
         if (raise) vm->rethrow();
@@ -133,7 +134,8 @@ SQInteger thread_call(HSQUIRRELVM v)
 {
     VM *vm = V(v);
     VM *th = selfThread(vm);
-    if (th->state != SQ_VMSTATE_IDLE || th->top < 1) vm->raise("wrong status");
+    // A thread that is not idle refuses the call with a null error.
+    if (th->state != SQ_VMSTATE_IDLE || th->top < 1) vm->raiseValue(Value());
     Value fn = th->stack[0];
     int32_t n = nargs(vm);
     th->top = 1;
@@ -148,7 +150,7 @@ SQInteger thread_call(HSQUIRRELVM v)
     th->top = 1;
     if (!ok) {
         vm->lastError = th->lastError;
-        vm->errorReported = true;
+        vm->errorReported = false;
         vm->rethrow();
     }
     return ret(vm, out);
@@ -176,7 +178,7 @@ SQInteger thread_wakeup_impl(HSQUIRRELVM v, bool throwing)
     if (!ok) {
         if (!propagate) return ret(vm, Value());
         vm->lastError = th->lastError;
-        vm->errorReported = true;
+        vm->errorReported = false;
         vm->rethrow();
     }
     return ret(vm, th->retval);
@@ -195,7 +197,10 @@ SQInteger thread_getstatus(HSQUIRRELVM v)
 SQInteger thread_getstackinfos(HSQUIRRELVM v)
 {
     VM *vm = V(v);
-    pushStackInfos(vm, selfThread(vm), intArg(vm, 2));
+    VM *th = selfThread(vm);
+    pushStackInfos(vm, th, intArg(vm, 2));
+    // Asked of the running thread itself, a level that exists answers with the level given.
+    if (th == vm && !vm->stack[vm->top - 1].isNull()) vm->stack[vm->top - 1] = arg(vm, 2);
     return 1;
 }
 

@@ -86,7 +86,8 @@ inline void registerNatives(VM *vm, Table *t, std::initializer_list<Reg> regs)
 
 inline Table *makeDelegate(VM *vm, std::initializer_list<Reg> regs)
 {
-    Table *t = newTable(vm->ss);
+    // No script iterates a default delegate: room to spare keeps method lookups off long chains.
+    Table *t = newTable(vm->ss, uint32_t(regs.size() * 4));
     vm->push(Value::object(t));
     registerNatives(vm, t, regs);
     vm->pop(1);

@@ -86,7 +86,8 @@ inline bool isFalse(const Value &v)
     }
 }
 
-// Same object or same scalar (1 and 1.0 are different keys).
+// Same object or same scalar (1 and 1.0 are different keys); floats by their bits, so a NaN
+// is a key like any other and 0.0 and -0.0 are two.
 inline bool rawEqual(const Value &a, const Value &b)
 {
     if (a.type != b.type) return false;
@@ -94,7 +95,7 @@ inline bool rawEqual(const Value &a, const Value &b)
     case OT_NULL: return true;
     case OT_INTEGER:
     case OT_BOOL: return a.i == b.i;
-    case OT_FLOAT: return a.f == b.f;
+    case OT_FLOAT: return std::memcmp(&a.f, &b.f, sizeof a.f) == 0;
     case OT_USERPOINTER: return a.up == b.up;
     default: return a.gc == b.gc;
     }
@@ -120,6 +121,7 @@ struct GCObject {
     GCObject *gcNext = nullptr;
     SQObjectType otype;
     bool marked = false;
+    mutable bool keyHashed = false; // a string's: String::keyHash is worked out (kept here, in padding)
     WeakRef *weak = nullptr;
     explicit GCObject(SQObjectType t) : otype(t) {}
     GCObject(const GCObject &) = delete;
@@ -141,7 +143,10 @@ inline Value Value::object(GCObject *o)
 
 struct String final : GCObject {
     String *hnext = nullptr;
-    SQHash hash = 0;
+    SQHash hash = 0; // for the intern table: spreads long strings that share a prefix
+    // A table's main position for this key, which fixes the order tables iterate in. Worked out
+    // the first time the string is used as a key: most strings never are.
+    mutable SQHash keyHash = 0;
     SQInteger len = 0;
     char data[1];
     String() : GCObject(OT_STRING) {}
@@ -149,23 +154,31 @@ struct String final : GCObject {
     size_t footprint() const override { return sizeof(String) + size_t(len); }
 };
 
+SQHash computeKeyHash(const String *s);
+inline SQHash keyHashOf(const String *s) { return s->keyHashed ? s->keyHash : computeKeyHash(s); }
+
+// A chained scatter table over one power-of-two node array. The node a key lives in, and so the
+// order in which foreach visits the keys, follows one fixed placement rule: a key goes to its main
+// position; on a collision the newcomer takes the highest free node below the free cursor, unless
+// the occupant is itself out of its main position, in which case the occupant moves there instead.
+// Deleting leaves the node in its chain. The array is rebuilt (nodes re-placed in node order) when
+// the cursor runs out of free nodes, and on a delete that leaves it over 3/4 or at most 1/4 full.
 struct Table final : GCObject {
     struct Node {
         Value key;
         Value val;
+        int32_t next = -1;
     };
-    Node *nodes = nullptr;
-    int32_t *index = nullptr;
-    uint32_t used = 0;   // nodes handed out, deleted ones included
+    Node *nodes = nullptr; // allocated on the first insert
     uint32_t live = 0;
-    uint32_t cap = 0;
-    uint32_t mask = 0;
+    uint32_t cap = 4;      // node count, a power of two
+    uint32_t freePos = 0;  // nodes above it are never free for a collision
     Table *delegate = nullptr;
 
     explicit Table(uint32_t capacity = 0);
     ~Table() override;
     void markChildren(GC &gc) override;
-    size_t footprint() const override { return sizeof(Table) + cap * (sizeof(Node) + 8); }
+    size_t footprint() const override { return sizeof(Table) + (nodes ? cap * sizeof(Node) : 0); }
 
     Value *find(const Value &key) const;
     Value *findStr(const String *key) const;
@@ -174,11 +187,17 @@ struct Table final : GCObject {
     bool remove(const Value &key);
     void clear();
     SQInteger length() const { return SQInteger(live); }
-    // Iteration: the position after `from` holding a live node, or -1.
+    // Iteration: the position at or after `from` holding a live node, or -1.
     int32_t next(int32_t from) const;
+    // A copy as `clone` makes it: the same node count, the keys added in iteration order.
+    void copyFrom(const Table &src);
 
 private:
-    void rehash(uint32_t newCap);
+    void allocNodes(uint32_t n);
+    uint32_t sizeFor(uint32_t c) const;
+    void place(const Value &key, const Value &val);
+    void resize(uint32_t newCap);
+    bool isFree(uint32_t i) const { return nodes[i].key.type == OT_NULL && nodes[i].next < 0; }
 };
 
 struct Array final : GCObject {
@@ -235,8 +254,8 @@ struct Outer final : GCObject {
     Value *valptr;
     Value closed;
     Outer *nextOpen = nullptr;
-    // While open: the slot it refers to, on the owner thread's stack or, while the generator that
-    // owns it is suspended, in that generator's saved frame. The owner stays alive as long as this.
+    // While open: the slot it refers to, on the owner thread's stack. The owner stays alive as
+    // long as this.
     int32_t stackIdx = -1;
     GCObject *owner = nullptr;
     Outer() : GCObject(OT_OUTER), valptr(&closed) {}
@@ -333,7 +352,6 @@ struct Generator final : GCObject {
     Closure *closure;
     std::vector<Value> saved;
     std::vector<Trap> traps;
-    std::vector<Outer *> outers; // open outers parked in `saved` while suspended, highest slot first
     int32_t pc = 0;
     GeneratorState state = GEN_SUSPENDED;
     explicit Generator(Closure *c) : GCObject(OT_GENERATOR), closure(c) {}
@@ -349,12 +367,18 @@ struct SharedState {
     size_t allocated = 0;
     size_t gcThreshold = 1 << 20;
     bool gcRunning = false;
+    // Counting what cycles held costs every collection, so collections the script did not ask
+    // for count only once a script that can ask has been loaded (or has asked); their count waits
+    // for the next one it asks for.
+    bool countCycles = false;
+    SQInteger cyclesFreed = 0;
     // Budgets for untrusted scripts (the fuzz driver): backward jumps plus calls, and heap bytes; 0: none.
     uint64_t stepLimit = 0;
     uint64_t steps = 0;
     size_t memLimit = 0;
 
     VM *mainVM = nullptr;
+    int32_t cDepth = 0; // runs of the interpreter loop nested on the C stack, all threads together
     Value rootTable;
     Value registry;
     Value constTable;
@@ -419,14 +443,29 @@ public:
             o->markChildren(*this);
         }
     }
+    // Hands over the objects marked and not yet visited (after one markChildren, its children),
+    // swapping buffers so that neither side allocates again.
+    void takePending(std::vector<GCObject *> &out)
+    {
+        out.clear();
+        out.swap(gray_);
+    }
 
 private:
     std::vector<GCObject *> gray_;
 };
 
-// Runs a full mark and sweep; with `unreachable` set, unreachable objects are collected into it
-// (and kept alive) instead of being freed. Returns how many objects were freed or found.
-SQInteger collectGarbage(SharedState *ss, Array *unreachable = nullptr);
+// Runs a full mark and sweep; with `unreachable` set, the unreachable objects cycles hold are
+// collected into it (and kept alive) instead of being freed, and their number returned. Otherwise
+// the result, with `report`, is the count a script's collectgarbage() shows: freed objects that
+// cycles held, counted as the published collector counts them, with those of the runs made
+// without `report` since the last report.
+SQInteger collectGarbage(SharedState *ss, Array *unreachable = nullptr, bool report = false);
+// After marking: of the unmarked objects (but `spared`), how many the published collector would
+// report; with `kept`, the ones it would find at all (held by cycles) are listed there.
+SQInteger cycleGarbage(SharedState *ss, const GCObject *spared, std::vector<GCObject *> *kept);
+// Source that names collectgarbage or resurrectunreachable turns on counting in every collection.
+void noteCountRequests(SharedState *ss, const char *src, size_t len);
 void freeAll(SharedState *ss);
 
 } // namespace sq

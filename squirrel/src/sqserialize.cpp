@@ -4,6 +4,7 @@
 #include "sqvm.h"
 
 #include <cstdint>
+#include <new>
 
 using namespace cartrex::sq;
 
@@ -56,8 +57,7 @@ bool writeValue(Writer &w, const Value &v, int depth)
         if (depth > 4) return false;
         w.u8(5);
         w.u32(uint32_t(v.t->length()));
-        for (uint32_t i = 0; i < v.t->used; ++i) {
-            if (v.t->nodes[i].key.type == OT_NULL) continue;
+        for (int32_t i = v.t->next(0); i >= 0; i = v.t->next(i + 1)) {
             if (!writeValue(w, v.t->nodes[i].key, depth + 1) || !writeValue(w, v.t->nodes[i].val, depth + 1)) return false;
         }
         return true;
@@ -113,11 +113,12 @@ struct Reader {
     SQREADFUNC fn;
     SQUserPointer up;
     SharedState *ss;
-    bool ok = true;
+    bool ok = true;   // false: reading stopped
+    bool cut = false; // the stream ended early
     bool bytes(void *p, size_t n)
     {
         if (!ok) return false;
-        if (n && fn(up, p, SQInteger(n)) != SQInteger(n)) ok = false;
+        if (n && fn(up, p, SQInteger(n)) != SQInteger(n)) ok = false, cut = true;
         return ok;
     }
     uint8_t u8()
@@ -199,29 +200,37 @@ bool readValue(Reader &r, Value &out, int depth)
 }
 
 // Operand checks per instruction: registers inside the frame, literals, functions and outers
-// inside their tables, jump targets inside the code.
+// inside their tables, jump targets inside the code. Only OP_JMP may jump backwards, as the
+// compiler's loops do, so every loop passes the interpreter's step count; size hints are
+// bounded by the code that fills the container, so they cannot ask for absurd allocations.
+// Names the debug interface hands out as C strings must exist.
 bool verify(const FuncProto *p, const FuncProto *parent)
 {
     int32_t ss = p->stackSize;
     int32_t n = int32_t(p->code.size());
     if (n == 0 || p->code.back().op != OP_RETURN) return false;
-    if (p->nparams < 1 || p->ndefaults < 0 || p->ndefaults > p->nparams - 1) return false;
+    if (p->nparams < 1 || p->nparams > 256 || p->ndefaults < 0 || p->ndefaults > p->nparams - 1) return false;
     if (ss < p->nparams + (p->varargs ? 1 : 0) || ss > 256) return false;
+    if (p->paramNames.size() != size_t(p->nparams - 1)) return false;
+    for (const String *s : p->paramNames)
+        if (!s) return false;
     for (const OuterInfo &o : p->outers) {
-        if (!parent) return false;
-        if (o.fromLocal ? int32_t(o.index) >= parent->stackSize : o.index >= parent->outers.size()) return false;
+        if (!parent || !o.name) return false;
+        if (o.fromLocal ? o.index >= uint32_t(parent->stackSize) : o.index >= parent->outers.size()) return false;
     }
     for (const LocalVarInfo &l : p->locals)
-        if (int32_t(l.reg) >= ss) return false;
+        if (l.reg >= uint32_t(ss) || !l.name) return false;
     auto reg = [&](int r) { return r >= 0 && r < ss; };
     auto lit = [&](int32_t k) { return k >= 0 && size_t(k) < p->literals.size(); };
     auto strLit = [&](int32_t k) { return lit(k) && p->literals[size_t(k)].type == OT_STRING; };
+    auto sizeHint = [&](int32_t k) { return k >= 0 && k <= n; };
     for (int32_t pc = 0; pc < n; ++pc) {
         const Instr &in = p->code[size_t(pc)];
         auto jump = [&](int32_t off) {
             int64_t t = int64_t(pc) + 1 + off;
             return t >= 0 && t < n;
         };
+        auto forward = [&](int32_t off) { return off >= 0 && jump(off); };
         bool good;
         switch (in.op) {
         case OP_LOADK: good = reg(in.a) && lit(in.arg); break;
@@ -229,9 +238,9 @@ bool verify(const FuncProto *p, const FuncProto *parent)
         case OP_LOADFLOAT:
         case OP_LOADBOOL:
         case OP_LOADROOT:
-        case OP_NEWTABLE:
-        case OP_NEWARRAY:
         case OP_GETBASE: good = reg(in.a); break;
+        case OP_NEWTABLE:
+        case OP_NEWARRAY: good = reg(in.a) && sizeHint(in.arg); break;
         case OP_LOADNULL: good = reg(in.a) && in.a + in.b <= ss; break;
         case OP_MOVE:
         case OP_APPEND:
@@ -266,23 +275,25 @@ bool verify(const FuncProto *p, const FuncProto *parent)
         case OP_NEWSLOTENV: good = reg(in.a) && strLit(in.arg); break;
         case OP_PREPCALL: good = reg(in.a) && reg(in.a + 1) && reg(in.b) && reg(in.c); break;
         case OP_PREPCALLK: good = reg(in.a) && reg(in.a + 1) && reg(in.b) && strLit(in.arg); break;
-        case OP_JCMP: good = in.a >= OP_EQ && in.a <= OP_GE && reg(in.b) && reg(in.c) && jump(in.arg); break;
+        case OP_JCMP: good = in.a >= OP_EQ && in.a <= OP_GE && reg(in.b) && reg(in.c) && forward(in.arg); break;
         case OP_JMP: good = jump(in.arg); break;
         case OP_ARITHI: good = reg(in.a) && reg(in.b) && in.c >= OP_MUL && in.c <= OP_USHR; break;
-        case OP_JCMPI: good = in.a >= OP_EQ && in.a <= OP_GE && reg(in.b) && pc + 1 < n && jump(in.arg + 1); break;
+        case OP_JCMPI: // the operand word follows; not jumping goes on after it
+            good = in.a >= OP_EQ && in.a <= OP_GE && reg(in.b) && pc + 2 < n && in.arg < INT32_MAX && forward(in.arg + 1);
+            break;
         case OP_JZ:
-        case OP_JNZ: good = reg(in.a) && jump(in.arg); break;
+        case OP_JNZ: good = reg(in.a) && forward(in.arg); break;
         case OP_CALL:
         case OP_TAILCALL: good = reg(in.a) && reg(in.b) && in.c >= 1 && in.b + 1 + in.c <= ss; break;
         case OP_RETURN:
         case OP_YIELD: good = in.b == 0 || reg(in.a); break;
         case OP_CLOSURE:
             good = reg(in.a) && in.arg >= 0 && size_t(in.arg) < p->functions.size() &&
-                   in.b + p->functions[size_t(in.arg)]->ndefaults <= ss;
+                   int64_t(in.b) + p->functions[size_t(in.arg)]->ndefaults <= ss;
             break;
         case OP_CLOSE: good = true; break;
-        case OP_FOREACH: good = reg(in.a) && reg(in.a + 3) && jump(in.arg); break;
-        case OP_PUSHTRAP: good = reg(in.a) && jump(in.arg); break;
+        case OP_FOREACH: good = reg(in.a) && reg(in.a + 3) && forward(in.arg); break;
+        case OP_PUSHTRAP: good = reg(in.a) && forward(in.arg); break;
         case OP_POPTRAP:
         case OP_LINE: good = true; break;
         case OP_THROW: good = reg(in.a); break;
@@ -367,8 +378,11 @@ SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC writef, SQUserPointer up)
     VM *vm = vmOf(v);
     if (vm->top <= vm->stackbase) return sq_throwerror(v, "closure expected");
     const Value &c = vm->stack[vm->top - 1];
-    if (c.type != OT_CLOSURE) return sq_throwerror(v, "closure expected");
-    if (!c.c->proto->outers.empty()) return sq_throwerror(v, "a closure with free variables bound cannot be serialized");
+    if (c.type != OT_CLOSURE) {
+        std::string msg = std::string("wrong argument type, expected 'function' got '") + typeName(c.type) + "'";
+        return sq_throwerror(v, msg.c_str());
+    }
+    if (!c.c->proto->outers.empty()) return sq_throwerror(v, "a closure with free valiables bound it cannot be serialized");
     Writer w{writef, up};
     uint8_t tag[2] = {uint8_t(SQ_BYTECODE_STREAM_TAG & 0xFF), uint8_t(SQ_BYTECODE_STREAM_TAG >> 8)};
     w.bytes(tag, 2);
@@ -380,16 +394,30 @@ SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC writef, SQUserPointer up)
 
 SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC readf, SQUserPointer up)
 {
+    // the texts scripts see for a file cut short and for one that is not sound
+    static const char kTruncated[] = "io error, read function failure, the origin stream could be corrupted/trucated";
+    static const char kDamaged[] = "invalid or corrupted closure stream";
     VM *vm = vmOf(v);
     Reader r{readf, up, vm->ss};
     uint8_t tag[2] = {};
     r.bytes(tag, 2);
-    if (!r.ok || tag[0] != (SQ_BYTECODE_STREAM_TAG & 0xFF) || tag[1] != (SQ_BYTECODE_STREAM_TAG >> 8))
-        return sq_throwerror(v, "invalid stream");
-    if (r.u32() != kMagic || r.u32() != kFormat) return sq_throwerror(v, "invalid stream");
-    FuncProto *p = readProto(r, 0);
-    if (!p || !verify(p, nullptr)) return sq_throwerror(v, "invalid or damaged bytecode");
+    if (r.cut) return sq_throwerror(v, kTruncated);
+    if (tag[0] != (SQ_BYTECODE_STREAM_TAG & 0xFF) || tag[1] != (SQ_BYTECODE_STREAM_TAG >> 8)) return sq_throwerror(v, kDamaged);
+    bool header = r.u32() == kMagic && r.u32() == kFormat;
+    if (r.cut) return sq_throwerror(v, kTruncated);
+    if (!header) return sq_throwerror(v, kDamaged);
+    FuncProto *p = nullptr;
+    try {
+        p = readProto(r, 0);
+    } catch (const std::bad_alloc &) {
+        return sq_throwerror(v, "out of memory");
+    }
+    if (r.cut) return sq_throwerror(v, kTruncated);
+    if (!p || !verify(p, nullptr)) return sq_throwerror(v, kDamaged);
     Closure *c = track(vm->ss, new Closure(p));
+    // Default values are run-time values of the enclosing function, which a file does not hold:
+    // a loaded closure has them all null.
+    c->defaults.assign(size_t(p->ndefaults), Value());
     c->root = vm->roottable;
     vm->push(Value::object(c));
     return SQ_OK;

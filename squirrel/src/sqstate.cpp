@@ -28,6 +28,23 @@ static SQHash hashBytes(const char *s, SQInteger len)
     return h;
 }
 
+// The main position of a string key. Only the first len/step bytes take part, the step growing
+// with the length, and each byte enters as a sign-extended 16-bit value: iteration order depends on
+// every detail here, so it must not be "improved".
+SQHash computeKeyHash(const String *str)
+{
+    const char *s = str->data;
+    SQInteger len = str->len;
+    uint32_t h = uint32_t(len);
+    SQInteger step = (len >> 5) | 1;
+    SQInteger n = len / step;
+    for (SQInteger i = 0; i < n; ++i)
+        h ^= (h << 5) + (h >> 2) + uint16_t(int16_t(static_cast<signed char>(s[i])));
+    str->keyHash = h;
+    str->keyHashed = true;
+    return h;
+}
+
 void String::destroy()
 {
     this->~String();
@@ -97,14 +114,14 @@ static void unlinkString(SharedState *ss, String *s)
 SQHash hashValue(const Value &v)
 {
     switch (v.type) {
-    case OT_STRING: return v.s->hash;
+    case OT_STRING: return keyHashOf(v.s);
     case OT_INTEGER:
-    case OT_BOOL: return uint32_t(v.i) * 2654435761u;
-    case OT_FLOAT: {
-        uint32_t bits;
-        std::memcpy(&bits, &v.f, 4);
-        return bits * 2654435761u;
-    }
+    case OT_BOOL: return uint32_t(v.i);
+    case OT_FLOAT:
+        // Truncated like the processor's conversion, which gives the integer minimum for NaN and
+        // for values out of range.
+        if (!(v.f >= -2147483648.0f && v.f < 2147483648.0f)) return 0x80000000u;
+        return uint32_t(int32_t(v.f));
     case OT_NULL: return 0;
     default: {
         auto p = reinterpret_cast<uintptr_t>(v.up);
@@ -115,67 +132,117 @@ SQHash hashValue(const Value &v)
 
 // ---- tables ----
 
+// hashValue() with the common key types inline.
+static inline SQHash keyHash(const Value &k)
+{
+    if (k.type == OT_INTEGER) return uint32_t(k.i);
+    if (k.type == OT_STRING) return __builtin_expect(k.s->keyHashed, true) ? k.s->keyHash : computeKeyHash(k.s);
+    return hashValue(k);
+}
+
+// A size hint beyond this is not honoured up front: the table grows to it as keys arrive.
+static const uint32_t kMaxHintedNodes = 1u << 16;
+
 Table::Table(uint32_t capacity) : GCObject(OT_TABLE)
 {
-    if (capacity) rehash(capacity);
+    if (capacity > kMaxHintedNodes) capacity = kMaxHintedNodes;
+    while (cap < capacity) cap <<= 1;
 }
 
 Table::~Table()
 {
     delete[] nodes;
-    delete[] index;
 }
 
-void Table::rehash(uint32_t newCap)
+void Table::allocNodes(uint32_t n)
 {
-    if (newCap < 4) newCap = 4;
-    Node *old = nodes;
-    uint32_t oldUsed = used;
-    uint32_t isize = 8;
-    while (isize < newCap * 2) isize <<= 1;
-    nodes = new Node[newCap];
-    delete[] index;
-    index = new int32_t[isize];
-    for (uint32_t i = 0; i < isize; ++i) index[i] = -1;
-    mask = isize - 1;
-    cap = newCap;
-    used = 0;
-    live = 0;
-    for (uint32_t i = 0; i < oldUsed; ++i) {
-        if (old[i].key.type == OT_NULL) continue;
-        uint32_t h = hashValue(old[i].key) & mask;
-        while (index[h] != -1) h = (h + 1) & mask;
-        index[h] = int32_t(used);
-        nodes[used++] = old[i];
-        ++live;
+    nodes = new Node[n];
+    cap = n;
+    freePos = n - 1;
+}
+
+// The node count a rebuild moves to with `c` keys kept.
+uint32_t Table::sizeFor(uint32_t c) const
+{
+    if (uint64_t(c) * 4 >= uint64_t(cap) * 3) return cap * 2;
+    if (cap > 4 && c <= cap / 4) return cap / 2;
+    return cap;
+}
+
+[[gnu::always_inline]] inline void Table::place(const Value &key, const Value &val)
+{
+    const uint32_t mask = cap - 1;
+    Node *m = &nodes[keyHash(key) & mask];
+    if (m->key.type != OT_NULL) {
+        while (!isFree(freePos)) --freePos; // a rebuild leaves room, and set() keeps it free
+        Node *f = &nodes[freePos];
+        uint32_t mp = uint32_t(m - nodes);
+        uint32_t other = keyHash(m->key) & mask;
+        if (other != mp) {
+            while (uint32_t(nodes[other].next) != mp) other = uint32_t(nodes[other].next);
+            nodes[other].next = int32_t(freePos);
+            *f = *m;
+            m->next = -1;
+        } else {
+            f->next = m->next;
+            m->next = int32_t(freePos);
+            m = f;
+        }
     }
+    m->key = key;
+    m->val = val;
+}
+
+void Table::resize(uint32_t newCap)
+{
+    Node *old = nodes;
+    uint32_t oldCap = cap;
+    allocNodes(newCap);
+    for (uint32_t i = 0; i < oldCap; ++i)
+        if (old[i].key.type != OT_NULL) place(old[i].key, old[i].val);
+    while (freePos > 0 && !isFree(freePos)) --freePos;
     delete[] old;
+}
+
+// Shared by find() and findStr() so that both keep the loop inline.
+static inline Value *lookupStr(Table::Node *nodes, uint32_t mask, const String *key)
+{
+    SQHash h = __builtin_expect(key->keyHashed, true) ? key->keyHash : computeKeyHash(key);
+    int32_t i = int32_t(h & mask);
+    do {
+        Table::Node &n = nodes[i];
+        if (n.key.s == key && n.key.type == OT_STRING) return &n.val;
+        i = n.next;
+    } while (i >= 0);
+    return nullptr;
 }
 
 Value *Table::find(const Value &key) const
 {
-    if (!cap) return nullptr;
-    if (key.type == OT_STRING) return findStr(key.s);
-    uint32_t h = hashValue(key) & mask;
-    for (;;) {
-        int32_t n = index[h];
-        if (n < 0) return nullptr;
-        if (rawEqual(nodes[n].key, key)) return &nodes[n].val;
-        h = (h + 1) & mask;
+    if (!nodes) return nullptr;
+    const uint32_t mask = cap - 1;
+    switch (key.type) {
+    case OT_STRING: return lookupStr(nodes, mask, key.s);
+    case OT_INTEGER: {
+        int32_t i = int32_t(uint32_t(key.i) & mask);
+        do {
+            Node &n = nodes[i];
+            if (n.key.i == key.i && n.key.type == OT_INTEGER) return &n.val;
+            i = n.next;
+        } while (i >= 0);
+        return nullptr;
+    }
+    case OT_NULL: return nullptr; // never a key: empty nodes hold null
+    default:
+        for (int32_t i = int32_t(hashValue(key) & mask); i >= 0; i = nodes[i].next)
+            if (rawEqual(nodes[i].key, key)) return &nodes[i].val;
+        return nullptr;
     }
 }
 
 Value *Table::findStr(const String *key) const
 {
-    if (!cap) return nullptr;
-    uint32_t h = key->hash & mask;
-    for (;;) {
-        int32_t n = index[h];
-        if (n < 0) return nullptr;
-        const Node &nd = nodes[n];
-        if (nd.key.type == OT_STRING && nd.key.s == key) return const_cast<Value *>(&nd.val);
-        h = (h + 1) & mask;
-    }
+    return nodes ? lookupStr(nodes, cap - 1, key) : nullptr;
 }
 
 bool Table::set(const Value &key, const Value &val, bool addIfMissing)
@@ -185,57 +252,69 @@ bool Table::set(const Value &key, const Value &val, bool addIfMissing)
         return true;
     }
     if (!addIfMissing) return false;
-    if (used >= cap) rehash(live * 2 + 4 > cap ? live * 2 + 4 : cap);
-    uint32_t h = hashValue(key) & mask;
-    while (index[h] != -1) h = (h + 1) & mask;
-    index[h] = int32_t(used);
-    nodes[used].key = key;
-    nodes[used].val = val;
-    ++used;
+    if (!nodes) allocNodes(cap);
+    place(key, val);
     ++live;
+    // The cursor walks down to the next free node; past the bottom the array is rebuilt, sized by
+    // the keys there were before this one.
+    for (;;) {
+        if (isFree(freePos)) break;
+        if (freePos == 0) {
+            resize(sizeFor(live - 1));
+            break;
+        }
+        --freePos;
+    }
     return false;
 }
 
 bool Table::remove(const Value &key)
 {
-    if (!cap) return false;
-    uint32_t h = hashValue(key) & mask;
-    for (;;) {
-        int32_t n = index[h];
-        if (n < 0) return false;
-        if (rawEqual(nodes[n].key, key)) {
-            // The index slot stays (pointing at a dead node) so probe chains are not broken.
-            nodes[n].key = Value();
-            nodes[n].val = Value();
-            --live;
-            return true;
-        }
-        h = (h + 1) & mask;
-    }
+    Value *v = find(key);
+    if (!v) return false;
+    Node *n = nodes + (reinterpret_cast<char *>(v) - reinterpret_cast<char *>(nodes)) / sizeof(Node);
+    // The node stays linked: keys further down its chain are still found through it.
+    n->key = Value();
+    n->val = Value();
+    --live;
+    uint32_t want = sizeFor(live);
+    if (want != cap) resize(want);
+    return true;
 }
 
 void Table::clear()
 {
     delete[] nodes;
-    delete[] index;
     nodes = nullptr;
-    index = nullptr;
-    used = live = cap = mask = 0;
+    live = 0;
+    cap = sizeFor(0); // as if the keys had been deleted: it shrinks by half
 }
 
 int32_t Table::next(int32_t from) const
 {
-    for (uint32_t i = uint32_t(from < 0 ? 0 : from); i < used; ++i)
+    if (!nodes) return -1;
+    for (uint32_t i = uint32_t(from < 0 ? 0 : from); i < cap; ++i)
         if (nodes[i].key.type != OT_NULL) return int32_t(i);
     return -1;
 }
 
+void Table::copyFrom(const Table &src)
+{
+    delete[] nodes;
+    nodes = nullptr;
+    live = 0;
+    cap = src.cap;
+    for (int32_t i = src.next(0); i >= 0; i = src.next(i + 1)) set(src.nodes[i].key, src.nodes[i].val);
+}
+
 void Table::markChildren(GC &gc)
 {
-    for (uint32_t i = 0; i < used; ++i) {
-        if (nodes[i].key.type == OT_NULL) continue;
-        gc.mark(nodes[i].key);
-        gc.mark(nodes[i].val);
+    if (nodes) {
+        for (uint32_t i = 0; i < cap; ++i) {
+            if (nodes[i].key.type == OT_NULL) continue;
+            gc.mark(nodes[i].key);
+            gc.mark(nodes[i].val);
+        }
     }
     if (delegate) gc.markObject(delegate);
 }
@@ -324,7 +403,6 @@ void Generator::markChildren(GC &gc)
 {
     gc.markObject(closure);
     for (const Value &v : saved) gc.mark(v);
-    for (Outer *o : outers) gc.markObject(o);
 }
 
 Table *newTable(SharedState *ss, uint32_t capacity)
@@ -390,21 +468,19 @@ static void markRoots(SharedState *ss, GC &gc)
         if (vm == ss->mainVM || !vm->frames.empty()) gc.markObject(vm);
 }
 
-SQInteger collectGarbage(SharedState *ss, Array *unreachable)
+SQInteger collectGarbage(SharedState *ss, Array *unreachable, bool report)
 {
     if (ss->gcRunning) return 0;
     ss->gcRunning = true;
     GC gc;
     markRoots(ss, gc);
     gc.drain();
-    SQInteger count = 0;
+    std::vector<GCObject *> kept;
+    if (report || unreachable) ss->countCycles = true;
+    SQInteger count = ss->countCycles ? cycleGarbage(ss, unreachable, unreachable ? &kept : nullptr) : 0;
     if (unreachable) {
-        for (GCObject *o = ss->objects; o; o = o->gcNext) {
-            if (!o->marked && o->otype != OT_STRING && o != unreachable) {
-                unreachable->items.push_back(Value::object(o));
-                ++count;
-            }
-        }
+        count = SQInteger(kept.size());
+        for (GCObject *o : kept) unreachable->items.push_back(Value::object(o));
         gc.markObject(unreachable);
         for (const Value &v : unreachable->items) gc.mark(v);
         gc.drain();
@@ -430,7 +506,6 @@ SQInteger collectGarbage(SharedState *ss, Array *unreachable)
         } else {
             *pp = o->gcNext;
             if (o->otype == OT_STRING) unlinkString(ss, static_cast<String *>(o));
-            else ++count;
             dead.push_back(o);
         }
     }
@@ -448,6 +523,11 @@ SQInteger collectGarbage(SharedState *ss, Array *unreachable)
     ss->allocated = survivors;
     ss->gcThreshold = survivors * 2 > (1u << 20) ? survivors * 2 : (1u << 20);
     ss->gcRunning = false;
+    if (unreachable) return count;
+    ss->cyclesFreed += count;
+    if (!report) return count;
+    count = ss->cyclesFreed;
+    ss->cyclesFreed = 0;
     return count;
 }
 

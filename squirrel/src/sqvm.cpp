@@ -8,15 +8,25 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace cartrex {
 namespace sq {
 
 namespace {
-constexpr int32_t kMaxFrames = 20000;
-constexpr int32_t kMaxStack = 1 << 20;
-constexpr int32_t kMaxNested = 120;
+// Script calls run in the interpreter loop, so recursion is bounded by memory only: these bounds
+// end it in a catchable "stack overflow" near 2,000,000 levels (frames) or 512 MB of values.
+constexpr int32_t kMaxFrames = 2000000;
+constexpr int32_t kMaxStack = 1 << 25;
+// Calls that re-enter the interpreter from native code (metamethods, library callbacks, call())
+// nest on the C stack: at most this many per thread, and kMaxCDepth natives and nested runs of the
+// loop over all threads together.
+constexpr int32_t kMaxNested = 100;
+constexpr int32_t kMaxCDepth = 300;
 constexpr int32_t kNativeSlack = 32; // slots a native may push without reserving
+// The error handler runs even after a stack overflow, in a little room past the bounds.
+constexpr int32_t kHandlerFrames = 64;
+constexpr int32_t kHandlerStack = 4096;
 } // namespace
 
 VM::VM(SharedState *s) : GCObject(OT_THREAD), ss(s)
@@ -53,15 +63,29 @@ void VM::markChildren(GC &gc)
     gc.mark(suspendValue);
 }
 
+void VM::reserveStackSlow(int32_t needed)
+{
+    if (needed > kMaxStack + (inErrorHandler ? kHandlerStack : 0)) raise("stack overflow");
+    growStack(needed);
+}
+
+void VM::checkFrameLimit()
+{
+    if (int32_t(frames.size()) >= kMaxFrames + (inErrorHandler ? kHandlerFrames : 0)) raise("stack overflow");
+}
+
 void VM::growStack(int32_t needed)
 {
-    int32_t cap = stackCap ? stackCap : 64;
-    while (cap < needed + 16) cap *= 2;
+    int64_t cap = stackCap ? stackCap : 64;
+    while (cap < int64_t(needed) + 16) cap *= 2;
+    // Doubling stops at the bound (plus what natives may push there) rather than past it.
+    const int64_t ceiling = int64_t(kMaxStack) + kHandlerStack + 2 * kNativeSlack + 16;
+    if (cap > ceiling) cap = ceiling > int64_t(needed) + 16 ? ceiling : int64_t(needed) + 16;
     auto *ns = static_cast<Value *>(std::realloc(stack, sizeof(Value) * size_t(cap)));
     if (!ns) std::abort();
-    for (int32_t i = stackCap; i < cap; ++i) new (&ns[i]) Value();
+    for (int64_t i = stackCap; i < cap; ++i) new (&ns[i]) Value();
     stack = ns;
-    stackCap = cap;
+    stackCap = int32_t(cap);
     for (Outer *o = openOuters; o; o = o->nextOpen) o->valptr = &stack[o->stackIdx];
 }
 
@@ -88,8 +112,7 @@ void VM::raiseValue(const Value &v)
 
 void VM::raiseIndex(const Value &key)
 {
-    std::string k = key.type == OT_STRING ? std::string(key.s->data, size_t(key.s->len)) : toStdString(key);
-    raise("the index '%s' does not exist", k.c_str());
+    raise("the index '%s' does not exist", errorText(key).c_str());
 }
 
 void VM::callErrorHandler()
@@ -141,53 +164,47 @@ void VM::closeOuters(int32_t fromIdx)
     }
 }
 
-// A suspended generator's frame lives in its saved copy; closures made inside it keep sharing
-// its locals, so their open outers move there with the frame instead of closing.
-void VM::parkOuters(Generator *g, int32_t base)
-{
-    while (openOuters && openOuters->stackIdx >= base) {
-        Outer *o = openOuters;
-        openOuters = o->nextOpen;
-        o->nextOpen = nullptr;
-        o->stackIdx -= base;
-        o->valptr = &g->saved[size_t(o->stackIdx)];
-        o->owner = g;
-        g->outers.push_back(o);
-    }
-}
-
-// Every open outer of this thread lies below `base`, so the parked ones go first, highest slot first.
-void VM::unparkOuters(Generator *g, int32_t base)
-{
-    for (auto it = g->outers.rbegin(); it != g->outers.rend(); ++it) {
-        Outer *o = *it;
-        o->stackIdx += base;
-        o->valptr = &stack[o->stackIdx];
-        o->owner = this;
-        o->nextOpen = openOuters;
-        openOuters = o;
-    }
-    g->outers.clear();
-}
-
 Value VM::derefEnv(const Value &env) const
 {
     if (env.type == OT_WEAKREF) return env.wr->target;
     return env;
 }
 
+// An identifier that is no local: a slot of `this` as indexing finds it (delegates, _get and
+// the type's built-in methods included), else the same lookup in the root table.
+bool VM::getEnv(const Closure *c, Value self, Value key, Value &out)
+{
+    return get(self, key, out) || get(rootOf(c), key, out);
+}
+
+// An assignment to a name that is no local: to a slot of `this` as assignment to it does
+// (values that take no slots refuse), else to an existing slot of the root table.
+void VM::setEnv(const Closure *c, Value self, Value key, Value val)
+{
+    if (set(self, key, val)) return;
+    if (!assignable(self.type)) raise("trying to set '%s'", typeName(self.type));
+    Value root = rootOf(c);
+    if (root.type == OT_TABLE && root.t->set(key, val, false)) return;
+    raiseIndex(key);
+}
+
 // ---------- calls ----------
+
+// The line a call event reports: where the body's first line event is (code compiled with
+// debug info), else where the function starts.
+static SQInteger callLine(const FuncProto *p)
+{
+    for (const Instr &i : p->code)
+        if (i.op == OP_LINE) return i.arg;
+    return p->firstLine > 0 ? p->firstLine : p->lineAt(0);
+}
 
 bool VM::enterClosure(Closure *c, int32_t base, int32_t nargs, int32_t target, uint8_t flags)
 {
     FuncProto *p = c->proto;
-    if (int32_t(frames.size()) >= kMaxFrames) raise("stack overflow");
+    if (int32_t(frames.size()) >= kMaxFrames) checkFrameLimit();
     int32_t np = p->nparams;
-    int32_t needed = base + p->stackSize + kNativeSlack;
-    if (needed > stackCap) {
-        if (needed > kMaxStack) raise("stack overflow");
-        growStack(needed);
-    }
+    reserveStack(base + p->stackSize + kNativeSlack);
     if (nargs != np) {
         if (nargs < np) {
             int32_t missing = np - nargs;
@@ -217,16 +234,7 @@ bool VM::enterClosure(Closure *c, int32_t base, int32_t nargs, int32_t target, u
     frames.push_back(CallInfo{c, nullptr, p->code.data(), base, base + p->stackSize, target, 0, flags, nullptr});
     stackbase = base;
     top = base + p->stackSize;
-    if (hooked) {
-        try {
-            debugEvent('c', p, p->firstLine > 0 ? p->firstLine : p->lineAt(0));
-        } catch (ScriptError &) {
-            // the error belongs to the caller: the callee never started
-            frames.pop_back();
-            stackbase = frames.empty() ? 0 : frames.back().base;
-            throw;
-        }
-    }
+    if (hooked) debugEvent('c', p, callLine(p));
     return true;
 }
 
@@ -253,11 +261,11 @@ void VM::debugEvent(SQInteger type, const FuncProto *p, SQInteger line)
     push(Value::integer(line));
     push(Value::object(p->name)); // null for a function without a name
     Value out;
-    bool ok = call(fn, base, 5, out, false);
+    // An error inside the hook, or a hook that cannot be called, is dropped: the traced code goes on.
+    call(fn, base, 5, out, false);
     top = savedTop;
     stackbase = savedBase;
     inHook = false;
-    if (!ok) rethrow();
 }
 
 // Every type the mask allows, by its typeof name, as "integer|float".
@@ -274,8 +282,8 @@ static std::string typemaskText(SQInteger mask)
 
 void VM::callNative(NativeClosure *nc, int32_t base, int32_t nargs, int32_t target, bool &suspended)
 {
-    if (nestedCalls >= kMaxNested + (inErrorHandler ? 8 : 0)) raise("native stack overflow");
-    if (int32_t(frames.size()) >= kMaxFrames + (inErrorHandler ? 64 : 0)) raise("stack overflow");
+    if (nestedCalls >= kMaxNested + (inErrorHandler ? 8 : 0) || ss->cDepth >= kMaxCDepth) raise("Native stack overflow");
+    if (int32_t(frames.size()) >= kMaxFrames) checkFrameLimit();
     if (nc->nparamscheck != 0) {
         if ((nc->nparamscheck > 0 && nargs != nc->nparamscheck) || (nc->nparamscheck < 0 && nargs < -nc->nparamscheck))
             raise("wrong number of parameters");
@@ -289,11 +297,7 @@ void VM::callNative(NativeClosure *nc, int32_t base, int32_t nargs, int32_t targ
     }
     if (!nc->env.isNull()) stack[base] = derefEnv(nc->env);
     int32_t nouters = int32_t(nc->outers.size());
-    int32_t needed = base + nargs + nouters + kNativeSlack;
-    if (needed > stackCap) {
-        if (needed > kMaxStack) raise("stack overflow");
-        growStack(needed);
-    }
+    reserveStack(base + nargs + nouters + kNativeSlack);
     for (int32_t i = 0; i < nouters; ++i) stack[base + nargs + i] = nc->outers[size_t(i)];
     int32_t savedTop = top, savedBase = stackbase;
     frames.push_back(CallInfo{nullptr, nc, nullptr, base, base + nargs + nouters, target, 0, 0, nullptr});
@@ -301,24 +305,31 @@ void VM::callNative(NativeClosure *nc, int32_t base, int32_t nargs, int32_t targ
     stackbase = base;
     top = base + nargs + nouters;
     ++nestedCalls;
+    ++ss->cDepth;
     SQInteger r;
     try {
-        r = nc->fn(handleOf(this));
+        try {
+            r = nc->fn(handleOf(this));
+        } catch (const std::bad_alloc &) {
+            raise("out of memory");
+        }
     } catch (ScriptError &) {
         --nestedCalls;
+        --ss->cDepth;
         frames.resize(myFrame);
         stackbase = savedBase;
         top = savedTop;
         throw;
     }
     --nestedCalls;
+    --ss->cDepth;
     Value result;
     if (r > 0 && top > base) result = stack[top - 1];
     frames.resize(myFrame);
     stackbase = savedBase;
     top = savedTop;
     if (r == SQ_SUSPEND_FLAG) {
-        if (executeDepth != 1) raise("cannot suspend through native calls");
+        if (executeDepth != 1) raise("cannot suspend through native calls/metamethods");
         suspendTarget = target;
         suspended = true;
         return;
@@ -353,7 +364,7 @@ void VM::callOther(const Value &fnIn, int32_t base, int32_t nargs, int32_t targe
         Value mm;
         if (getMeta(fn, MT_CALL, mm)) {
             // _call receives the original `this` and the arguments after the object itself.
-            if (base + nargs + 1 + kNativeSlack > stackCap) growStack(base + nargs + 1 + kNativeSlack);
+            reserveStack(base + nargs + 1 + kNativeSlack);
             for (int32_t i = nargs; i > 0; --i) stack[base + i] = stack[base + i - 1];
             stack[base] = fn;
             int32_t savedTop = top;
@@ -382,20 +393,26 @@ bool VM::call(const Value &fnIn, int32_t base, int32_t nargs, Value &out, bool r
     bool suspended = false;
     ++nestedCalls;
     try {
-        if (nestedCalls > kMaxNested + (inErrorHandler ? 8 : 0)) raise("native stack overflow");
-        if (fn.type == OT_CLOSURE) {
-            if (enterClosure(fn.c, base, nargs, -1, FRAME_BOUNDARY)) {
-                RunResult r = execute(frames.size() - 1, raiseerror, ok);
-                suspended = r == RunResult::Suspended;
+        // an allocation that cannot be satisfied fails the call like any script error
+        try {
+            if (nestedCalls > kMaxNested + (inErrorHandler ? 8 : 0)) raise("Native stack overflow");
+            if (fn.type == OT_CLOSURE) {
+                if (enterClosure(fn.c, base, nargs, -1, FRAME_BOUNDARY)) {
+                    RunResult r = execute(frames.size() - 1, raiseerror, ok);
+                    suspended = r == RunResult::Suspended;
+                }
+                out = retval;
+            } else {
+                callOther(fn, base, nargs, -1, suspended);
+                out = retval;
             }
-            out = retval;
-        } else {
-            callOther(fn, base, nargs, -1, suspended);
-            out = retval;
+        } catch (const std::bad_alloc &) {
+            raise("out of memory");
         }
     } catch (ScriptError &) {
+        // An error before the callee ran (its arguments, a native's own error) is not reported:
+        // only script code that fails reports, in execute().
         ok = false;
-        if (raiseerror && !errorReported && (traps.size() == 0 || ss->notifyAll)) callErrorHandler();
         while (frames.size() > nframes) frames.pop_back();
         traps.resize(ntraps);
     }
@@ -431,20 +448,20 @@ Value VM::callMeta(Value fn, Value self, int nargs, Value a1, Value a2, Value a3
     return out;
 }
 
-bool VM::resumeGenerator(Generator *g, Value &out)
+// Puts a suspended generator's frame back on top of the stack, its traps in place; `target`
+// receives what it yields or returns (see FRAME_FOREACH for foreach).
+void VM::enterGenerator(Generator *g, int32_t target, uint8_t flags)
 {
     if (g->state == GEN_DEAD) raise("resuming dead generator");
     if (g->state == GEN_RUNNING) raise("resuming active generator");
-    if (int32_t(frames.size()) >= kMaxFrames || nestedCalls >= kMaxNested) raise("stack overflow");
-    int32_t savedTop = top, savedBase = stackbase;
+    if (int32_t(frames.size()) >= kMaxFrames) checkFrameLimit();
     int32_t base = top;
     int32_t size = int32_t(g->saved.size());
-    if (base + size + kNativeSlack > stackCap) growStack(base + size + kNativeSlack);
+    reserveStack(base + size + kNativeSlack);
     for (int32_t i = 0; i < size; ++i) stack[base + i] = g->saved[size_t(i)];
-    unparkOuters(g, base);
     FuncProto *p = g->closure->proto;
-    frames.push_back(CallInfo{g->closure, nullptr, p->code.data() + g->pc, base, base + size, -1,
-                              int32_t(g->traps.size()), FRAME_BOUNDARY | FRAME_GENERATOR, g});
+    frames.push_back(CallInfo{g->closure, nullptr, p->code.data() + g->pc, base, base + size, target,
+                              int32_t(g->traps.size()), uint8_t(flags | FRAME_GENERATOR), g});
     int32_t fi = int32_t(frames.size()) - 1;
     for (Trap t : g->traps) {
         t.frame = fi;
@@ -454,16 +471,21 @@ bool VM::resumeGenerator(Generator *g, Value &out)
     g->state = GEN_RUNNING;
     stackbase = base;
     top = base + size;
+}
+
+// Resumes a generator from native code: the interpreter loop runs it until it yields or ends.
+bool VM::resumeGenerator(Generator *g, Value &out)
+{
+    if (nestedCalls >= kMaxNested) raise("Native stack overflow");
+    int32_t savedTop = top, savedBase = stackbase;
+    enterGenerator(g, -1, FRAME_BOUNDARY);
     bool ok = true;
     ++nestedCalls;
-    execute(size_t(fi), false, ok);
+    execute(frames.size() - 1, false, ok);
     --nestedCalls;
     top = savedTop;
     stackbase = savedBase;
-    if (!ok) {
-        g->state = GEN_DEAD;
-        throw ScriptError();
-    }
+    if (!ok) throw ScriptError();
     out = retval;
     return true;
 }
@@ -476,7 +498,17 @@ SQInteger VM::suspend(const Value &v)
 
 RunResult VM::execute(size_t boundary, bool raiseerror, bool &ok)
 {
+    if (ss->cDepth >= kMaxCDepth) {
+        // Each nested run of the loop costs C stack, on whichever thread: the callee fails
+        // before it starts.
+        lastError = strValue(ss, "Native stack overflow");
+        errorReported = false;
+        unwindFrames(boundary);
+        ok = false;
+        return RunResult::Returned;
+    }
     ++executeDepth;
+    ++ss->cDepth;
     for (;;) {
         try {
             if (pendingThrow) {
@@ -485,6 +517,7 @@ RunResult VM::execute(size_t boundary, bool raiseerror, bool &ok)
             }
             RunResult r = run(boundary);
             --executeDepth;
+            --ss->cDepth;
             ok = true;
             if (r == RunResult::Suspended) {
                 state = SQ_VMSTATE_SUSPENDED;
@@ -493,10 +526,15 @@ RunResult VM::execute(size_t boundary, bool raiseerror, bool &ok)
             }
             return r;
         } catch (ScriptError &) {
+            // Every error leaving a reporting call is reported there, also when a try further out
+            // catches it (so nested reporting calls each report it); with notifyAll, every error
+            // once, where it is raised, caught or not.
+            if (raiseerror && ss->notifyAll && !errorReported) callErrorHandler();
             if (unwindToTrap(boundary)) continue;
-            if (raiseerror && !errorReported && (traps.size() == 0 || ss->notifyAll)) callErrorHandler();
+            if (raiseerror && !ss->notifyAll) callErrorHandler();
             unwindFrames(boundary);
             --executeDepth;
+            --ss->cDepth;
             ok = false;
             return RunResult::Returned;
         }
@@ -524,6 +562,9 @@ bool VM::wakeup(bool raiseerror)
 bool VM::unwindToTrap(size_t boundary)
 {
     if (traps.empty()) return false;
+    // A spent step budget ends the run: a script must not catch its way past it. Catching is
+    // costly work, so it draws on the budget like a stretch of instructions.
+    if (ss->stepLimit && (ss->steps += 64) > ss->stepLimit) return false;
     Trap t = traps.back();
     if (t.frame < int32_t(boundary)) return false;
     while (int32_t(frames.size()) - 1 > t.frame) {
@@ -560,9 +601,12 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
 {
     Value cont = r[ins.a];
     Value it = r[ins.a + 1];
+    // Compiled code keeps a position it wrote itself here; anything else (loaded bytecode can
+    // store any value in the slot) starts from the beginning.
+    SQInteger pos = it.type == OT_INTEGER && it.i > 0 ? it.i : 0;
     switch (cont.type) {
     case OT_ARRAY: {
-        SQInteger idx = it.isNull() ? 0 : it.i;
+        SQInteger idx = pos;
         if (size_t(idx) >= cont.a->items.size()) {
             ip += ins.arg;
             return;
@@ -574,7 +618,7 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
         return;
     }
     case OT_TABLE: {
-        int32_t n = cont.t->next(it.isNull() ? 0 : it.i);
+        int32_t n = cont.t->next(int32_t(pos));
         if (n < 0) {
             ip += ins.arg;
             return;
@@ -586,20 +630,21 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
         return;
     }
     case OT_STRING: {
-        SQInteger idx = it.isNull() ? 0 : it.i;
+        SQInteger idx = pos;
         if (idx >= cont.s->len) {
             ip += ins.arg;
             return;
         }
         r[ins.a + 2] = Value::integer(idx);
-        r[ins.a + 3] = Value::integer(SQInteger((unsigned char)cont.s->data[idx]));
+        r[ins.a + 3] = Value::integer(SQInteger(static_cast<signed char>(cont.s->data[idx])));
         r[ins.a + 1] = Value::integer(idx + 1);
         return;
     }
     case OT_CLASS:
     case OT_INSTANCE: {
         Class *c = cont.type == OT_CLASS ? cont.cls : cont.ins->cls;
-        if (cont.type == OT_INSTANCE && !c->mm[MT_NEXTI].isNull()) {
+        if (cont.type == OT_INSTANCE) {
+            if (c->mm[MT_NEXTI].isNull()) raise("_nexti failed"); // an instance iterates only by its _nexti
             Value nk = callMeta(c->mm[MT_NEXTI], cont, 1, it);
             Value *rr = stack + frames.back().base;
             if (nk.isNull()) {
@@ -614,7 +659,7 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
             rr[ins.a + 3] = v;
             return;
         }
-        int32_t n = c->members->next(it.isNull() ? 0 : it.i);
+        int32_t n = c->members->next(int32_t(pos));
         if (n < 0) {
             ip += ins.arg;
             return;
@@ -622,30 +667,11 @@ void VM::doForeach(Value *r, const Instr &ins, const Instr *&ip)
         const Table::Node &nd = c->members->nodes[n];
         SQInteger h = nd.val.i;
         Value v;
-        if (h & 1) v = cont.type == OT_INSTANCE ? cont.ins->values[size_t(h >> 1)] : c->fields[size_t(h >> 1)].val;
+        if (h & 1) v = c->fields[size_t(h >> 1)].val;
         else v = c->methods[size_t(h >> 1)].val;
         r[ins.a + 2] = nd.key;
         r[ins.a + 3] = v;
         r[ins.a + 1] = Value::integer(n + 1);
-        return;
-    }
-    case OT_GENERATOR: {
-        Generator *g = cont.gen;
-        if (g->state == GEN_DEAD) {
-            ip += ins.arg;
-            return;
-        }
-        Value v;
-        resumeGenerator(g, v);
-        Value *rr = stack + frames.back().base;
-        if (g->state == GEN_DEAD) {
-            ip += ins.arg;
-            return;
-        }
-        SQInteger idx = it.isNull() ? 0 : it.i;
-        rr[ins.a + 2] = Value::integer(idx);
-        rr[ins.a + 3] = v;
-        rr[ins.a + 1] = Value::integer(idx + 1);
         return;
     }
     default: raise("cannot iterate %s", typeName(cont.type));
@@ -819,7 +845,14 @@ RunResult VM::run(size_t boundary)
                 R[ins.a] = Value::object(a);
                 break;
             }
-            case OP_APPEND: R[ins.a].a->items.push_back(R[ins.b]); break;
+            case OP_APPEND:
+                // loaded bytecode may aim it at anything
+                if (R[ins.a].type != OT_ARRAY) {
+                    ci->ip = ip;
+                    raise("appending to a %s", typeName(R[ins.a].type));
+                }
+                R[ins.a].a->items.push_back(R[ins.b]);
+                break;
             case OP_NEWSLOT:
                 ci->ip = ip;
                 newSlot(R[ins.a], R[ins.b], R[ins.c], false);
@@ -876,25 +909,18 @@ RunResult VM::run(size_t boundary)
                         SQ_LOADREF(*v);
                         break;
                     }
+                } else if (self.type == OT_INSTANCE) {
+                    if (Value *h = self.ins->cls->members->findStr(k.s)) {
+                        SQ_LOADREF(memberOf(self.ins, h->i));
+                        break;
+                    }
                 }
                 ci->ip = ip;
                 Value tmp;
-                if (self.type != OT_TABLE || self.t->delegate) {
-                    if (get(self, k, tmp)) {
-                        SQ_SYNC();
-                        R[ins.a] = tmp;
-                        break;
-                    }
-                    SQ_SYNC();
-                }
-                Value root = rootOf(cl);
-                if (root.type == OT_TABLE) {
-                    if (Value *v = root.t->findStr(k.s)) {
-                        SQ_LOADREF(*v);
-                        break;
-                    }
-                }
-                raiseIndex(k);
+                if (!getEnv(cl, self, k, tmp)) raiseIndex(k);
+                SQ_SYNC();
+                R[ins.a] = tmp;
+                break;
             }
             case OP_SET: {
                 const Value &o = R[ins.a];
@@ -902,6 +928,12 @@ RunResult VM::run(size_t boundary)
                 if (o.type == OT_ARRAY && k.type == OT_INTEGER && size_t(k.i) < o.a->items.size()) {
                     o.a->items[size_t(k.i)] = R[ins.c];
                     break;
+                }
+                if (o.type == OT_TABLE) {
+                    if (Value *v = o.t->find(k)) {
+                        *v = R[ins.c];
+                        break;
+                    }
                 }
                 ci->ip = ip;
                 setOrRaise(o, k, R[ins.c]);
@@ -930,15 +962,17 @@ RunResult VM::run(size_t boundary)
             }
             case OP_SETENV: {
                 const Value &k = K[ins.arg];
-                ci->ip = ip;
-                if (set(R[0], k, R[ins.a])) {
-                    SQ_SYNC();
-                    break;
+                if (R[0].type == OT_INSTANCE) {
+                    Value *h = R[0].ins->cls->members->findStr(k.s);
+                    if (h && (h->i & 1)) {
+                        R[0].ins->values[size_t(h->i >> 1)] = R[ins.a];
+                        break;
+                    }
                 }
+                ci->ip = ip;
+                setEnv(cl, R[0], k, R[ins.a]);
                 SQ_SYNC();
-                Value root = rootOf(cl);
-                if (root.type == OT_TABLE && root.t->set(k, R[ins.a], false)) break;
-                raiseIndex(k);
+                break;
             }
             case OP_NEWSLOTENV:
                 ci->ip = ip;
@@ -972,12 +1006,7 @@ RunResult VM::run(size_t boundary)
                 if (!found) {
                     ci->ip = ip;
                     if (ins.op == OP_PREPCALLK && ins.c == 1) {
-                        if (!((o.type != OT_TABLE || o.t->delegate) && get(o, k, fn))) {
-                            Value root = rootOf(cl);
-                            Value *v = root.type == OT_TABLE ? root.t->find(k) : nullptr;
-                            if (!v) raiseIndex(k);
-                            fn = *v;
-                        }
+                        if (!getEnv(cl, o, k, fn)) raiseIndex(k);
                     } else {
                         getOrRaise(o, k, fn);
                     }
@@ -1028,7 +1057,7 @@ RunResult VM::run(size_t boundary)
             }
             case OP_CMP3: {
                 ci->ip = ip;
-                int r = compare(R[ins.b], R[ins.c]);
+                SQInteger r = compare(R[ins.b], R[ins.c]);
                 SQ_SYNC();
                 R[ins.a] = Value::integer(r);
                 break;
@@ -1091,7 +1120,7 @@ RunResult VM::run(size_t boundary)
             case OP_IN: {
                 ci->ip = ip;
                 Value dummy;
-                bool r = get(R[ins.c], R[ins.b], dummy, GET_NODEFAULT);
+                bool r = get(R[ins.c], R[ins.b], dummy, GET_RAW); // own slots only
                 SQ_SYNC();
                 R[ins.a] = Value::boolean(r);
                 break;
@@ -1234,12 +1263,13 @@ RunResult VM::run(size_t boundary)
                 SQ_RELOAD();
                 stackbase = ci->base;
                 top = ci->top;
+                if (flags & FRAME_FOREACH) ip += ip[-1].arg; // the generator ended: leave the loop
                 break;
             }
             case OP_CLOSURE: {
                 FuncProto *fp = cl->proto->functions[size_t(ins.arg)];
                 Closure *nc = track(ss, new Closure(fp));
-                nc->root = cl->root;
+                nc->root = roottable; // the root table current where the closure is made
                 nc->outers.reserve(fp->outers.size());
                 for (const OuterInfo &oi : fp->outers)
                     nc->outers.push_back(oi.fromLocal ? findOuter(ci->base + int32_t(oi.index)) : cl->outers[oi.index]);
@@ -1252,6 +1282,17 @@ RunResult VM::run(size_t boundary)
                 break;
             case OP_FOREACH:
                 ci->ip = ip;
+                if (R[ins.a].type == OT_GENERATOR) {
+                    // The generator runs in this loop; its yield or end continues the foreach.
+                    Generator *g = R[ins.a].gen;
+                    if (g->state == GEN_DEAD) {
+                        ip += ins.arg;
+                        break;
+                    }
+                    enterGenerator(g, -1, FRAME_FOREACH);
+                    SQ_RELOAD();
+                    break;
+                }
                 doForeach(R, ins, ip);
                 SQ_SYNC();
                 break;
@@ -1277,21 +1318,41 @@ RunResult VM::run(size_t boundary)
                 size_t nt = size_t(ci->ntraps);
                 g->traps.assign(traps.end() - long(nt), traps.end());
                 traps.resize(traps.size() - nt);
-                if (openOuters && openOuters->stackIdx >= ci->base) parkOuters(g, ci->base);
+                // The suspended generator keeps its locals to itself: closures made in it that
+                // still share one lose it, closed over null.
+                if (openOuters && openOuters->stackIdx >= ci->base) {
+                    for (Outer *o = openOuters; o && o->stackIdx >= ci->base; o = o->nextOpen) *o->valptr = Value();
+                    closeOuters(ci->base);
+                }
                 g->state = GEN_SUSPENDED;
                 int32_t target = ci->target;
+                uint8_t flags = ci->flags;
                 frames.pop_back();
-                storeResult(target, v);
-                return RunResult::Returned;
+                if (flags & FRAME_BOUNDARY) {
+                    storeResult(target, v);
+                    return RunResult::Returned;
+                }
+                SQ_RELOAD();
+                stackbase = ci->base;
+                top = ci->top;
+                if (flags & FRAME_FOREACH) {
+                    // The loop's key is the count of values the generator gave so far.
+                    const Instr &fe = ip[-1];
+                    SQInteger idx = R[fe.a + 1].isNull() ? 0 : R[fe.a + 1].i;
+                    R[fe.a + 2] = Value::integer(idx);
+                    R[fe.a + 3] = v;
+                    R[fe.a + 1] = Value::integer(idx + 1);
+                } else {
+                    stack[target] = v;
+                }
+                break;
             }
             case OP_RESUME: {
                 ci->ip = ip;
                 Value g = R[ins.b];
                 if (g.type != OT_GENERATOR) raise("trying to resume a '%s',only genenerator can be resumed", typeName(g.type));
-                Value v;
-                resumeGenerator(g.gen, v);
-                SQ_SYNC();
-                R[ins.a] = v;
+                enterGenerator(g.gen, ci->base + ins.a, 0);
+                SQ_RELOAD();
                 break;
             }
             case OP_CLASS: {
@@ -1305,7 +1366,8 @@ RunResult VM::run(size_t boundary)
                 Class *c = newClass(base, attrs);
                 R[ins.a] = Value::object(c);
                 if (base && !base->mm[MT_INHERITED].isNull()) {
-                    callMeta(base->mm[MT_INHERITED], Value::object(base), 1, Value::object(c));
+                    // The base hears of the new class (as `this`) and of its attributes.
+                    callMeta(base->mm[MT_INHERITED], Value::object(c), 1, attrs);
                     SQ_SYNC();
                 }
                 break;
@@ -1326,6 +1388,10 @@ RunResult VM::run(size_t boundary)
     } catch (ScriptError &) {
         frames.back().ip = ip;
         throw;
+    } catch (const std::bad_alloc &) {
+        // a catchable error, so a script (or a damaged file) asking for too much cannot end the process
+        frames.back().ip = ip;
+        raise("out of memory");
     }
 #undef SQ_LOADREF
 #undef SQ_GET_SLOW

@@ -16,6 +16,8 @@ enum FrameFlags : uint8_t {
     FRAME_BOUNDARY = 1,  // returning from it leaves the interpreter loop
     FRAME_CTOR = 2,      // a constructor: the call yields the instance
     FRAME_GENERATOR = 4, // a generator body
+    FRAME_FOREACH = 8,   // a generator resumed by foreach: yielding sets the loop's variables,
+                         // ending leaves the loop (the caller's ip follows the foreach)
 };
 
 struct CallInfo {
@@ -72,6 +74,14 @@ struct VM final : GCObject {
 
     // stack
     void growStack(int32_t needed);
+    // Makes room for `needed` slots or raises "stack overflow" past the bound.
+    void reserveStack(int32_t needed)
+    {
+        if (needed > stackCap) reserveStackSlow(needed);
+    }
+    void reserveStackSlow(int32_t needed);
+    // Raises "stack overflow" once the frames reach their bound.
+    void checkFrameLimit();
     void ensure(int32_t slots)
     {
         if (top + slots > stackCap) growStack(top + slots);
@@ -106,6 +116,7 @@ struct VM final : GCObject {
     // Calls fn with `self` as this and up to three arguments pushed above the top; throws on error.
     Value callMeta(Value fn, Value self, int nargs, Value a1 = Value(), Value a2 = Value(), Value a3 = Value());
     bool resumeGenerator(Generator *g, Value &out);
+    void enterGenerator(Generator *g, int32_t target, uint8_t flags);
     RunResult execute(size_t boundary, bool raiseerror, bool &ok);
     bool wakeup(bool raiseerror);
 
@@ -113,17 +124,25 @@ struct VM final : GCObject {
     enum GetFlags { GET_RAW = 1, GET_NODEFAULT = 2, GET_NOMETA = 4 };
     bool get(Value self, Value key, Value &out, int flags = 0);
     bool getImpl(Value self, Value key, Value &out, int flags);
+    bool delegatedGet(Value self, Table *first, const Value &key, Value &out, int flags);
+    bool chainMeta(MetaMethod m, Value self, Table *first, int depth, const Value &key, const Value &val, Value &out);
+    bool callSetMeta(const Value &mm, const Value &self, const Value &key, const Value &val);
     void getOrRaise(Value self, Value key, Value &out);
     bool set(Value self, Value key, Value val, bool rawOnly = false);
     void setOrRaise(Value self, Value key, Value val);
+    // Whether `=` can give a value slots (a missing key then is an index error, not a refusal);
+    // a class takes members only through <-, whose rules see whether it has instances.
+    static bool assignable(SQObjectType t) { return t == OT_TABLE || t == OT_INSTANCE || t == OT_USERDATA; }
     void newSlot(Value self, Value key, Value val, bool isStatic, bool raw = false);
     void classNewSlot(Class *c, Value key, Value val, Value attrs, bool isStatic, bool raw = false);
     Value deleteSlot(Value self, Value key, bool raw = false);
     void arith(int op, Value a, Value b, Value &out);
-    int compare(Value a, Value b);
+    SQInteger compare(Value a, Value b);
+    static std::string errorText(const Value &v);
     bool compareOp(int op, Value a, Value b);
     static bool equals(const Value &a, const Value &b);
     void toString(Value v, Value &out);
+    void concatText(const Value &v, char (&buf)[64], const char *&text, size_t &len, Value &keep);
     std::string toStdString(Value v);
     Value typeOf(Value v);
     void cloneValue(Value v, Value &out);
@@ -133,6 +152,8 @@ struct VM final : GCObject {
     Instance *createInstance(Class *c);
     Class *newClass(Class *base, Value attrs);
     Value derefEnv(const Value &env) const;
+    bool getEnv(const Closure *c, Value self, Value key, Value &out);
+    void setEnv(const Closure *c, Value self, Value key, Value val);
     Value rootOf(const Closure *c) const { return c && c->root.type == OT_TABLE ? c->root : roottable; }
     void maybeCollect()
     {
@@ -153,6 +174,7 @@ struct VM final : GCObject {
             push(keep);
             collectGarbage(ss);
             pop(1);
+            if (ss->stepLimit) ss->steps += ss->allocated >> 10; // a collection is work in proportion to the heap
         }
         return w->target;
     }
@@ -163,7 +185,7 @@ struct VM final : GCObject {
         nativeDebugHook = native;
         hooked = native || script.type == OT_CLOSURE || script.type == OT_NATIVECLOSURE;
     }
-    // Calls the debug hook with an event ('c', 'r', 'l') of function p at `line`; throws its error.
+    // Calls the debug hook with an event ('c', 'r', 'l') of function p at `line`; its errors are dropped.
     void debugEvent(SQInteger type, const FuncProto *p, SQInteger line);
     // Suspends the running thread with `v` as the value its caller receives.
     SQInteger suspend(const Value &v);
@@ -171,8 +193,6 @@ struct VM final : GCObject {
     // outers
     Outer *findOuter(int32_t stackIdx);
     void closeOuters(int32_t fromIdx);
-    void parkOuters(Generator *g, int32_t base);
-    void unparkOuters(Generator *g, int32_t base);
 
 private:
     RunResult run(size_t boundary);

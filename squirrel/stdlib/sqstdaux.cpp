@@ -55,8 +55,8 @@ SQInteger printError(HSQUIRRELVM v)
     SQPRINTFUNCTION pf = sq_geterrorfunc(v);
     if (!pf) return 0;
     const SQChar *err = nullptr;
-    if (sq_gettop(v) >= 2 && SQ_SUCCEEDED(sq_getstring(v, 2, &err))) pf(v, "\nAN ERROR HAS OCCURRED [%s]\n", err);
-    else pf(v, "\nAN ERROR HAS OCCURRED [unknown]\n");
+    if (sq_gettop(v) >= 2 && SQ_SUCCEEDED(sq_getstring(v, 2, &err))) pf(v, "\nAN ERROR HAS OCCURED [%s]\n", err);
+    else pf(v, "\nAN ERROR HAS OCCURED [unknown]\n");
     sqstd_printcallstack(v);
     return 0;
 }
@@ -83,8 +83,9 @@ void sqstd_printcallstack(HSQUIRRELVM v)
         const SQChar *src = si.source ? si.source : "unknown";
         pf(v, "*FUNCTION [%s()] %s line [%d]\n", fn, src, si.line);
     }
+    // The locals of the nine innermost levels.
     pf(v, "\nLOCALS\n");
-    for (SQUnsignedInteger level = 1; level < 11; ++level) {
+    for (SQUnsignedInteger level = 1; level < 10; ++level) {
         if (SQ_FAILED(sq_stackinfos(v, SQInteger(level), &si))) break;
         for (SQUnsignedInteger seq = 0;; ++seq) {
             const SQChar *name = sq_getlocal(v, level, seq);

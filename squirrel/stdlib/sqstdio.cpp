@@ -10,8 +10,12 @@
 
 namespace {
 
-// The class of the io library's file objects is found by this tag.
+// The io library's classes are found by these tags: `stream`, the base whose methods read and
+// write, and `file`, which opens and closes. Both keep a FileHandle as the instance's pointer; a
+// closed file, or a stream nobody opened, has none.
+int streamTypeTagStorage;
 int fileTypeTagStorage;
+void *const kStreamTag = &streamTypeTagStorage;
 void *const kFileTag = &fileTypeTagStorage;
 
 struct FileHandle {
@@ -29,53 +33,50 @@ SQInteger releaseFile(SQUserPointer p, SQInteger)
     return 1;
 }
 
-FileHandle *self(HSQUIRRELVM v)
+// The open file behind a stream method's `this`, or null after raising the error.
+FILE *openFile(HSQUIRRELVM v)
 {
     SQUserPointer p = nullptr;
-    if (SQ_FAILED(sq_getinstanceup(v, 1, &p, kFileTag))) return nullptr;
-    return static_cast<FileHandle *>(p);
-}
-
-FILE *openFile(HSQUIRRELVM v, FileHandle *&h)
-{
-    h = self(v);
-    if (!h) {
+    if (SQ_FAILED(sq_getinstanceup(v, 1, &p, kStreamTag))) {
         sq_throwerror(v, "invalid type tag");
         return nullptr;
     }
-    if (!h->f) {
-        sq_throwerror(v, "the file is closed");
+    auto *h = static_cast<FileHandle *>(p);
+    if (!h || !h->f) {
+        sq_throwerror(v, "the stream is invalid");
         return nullptr;
     }
     return h->f;
 }
 
+// file(path, mode) hands the mode to the C library as it is; file(FILE pointer, own) wraps a stream
+// the host opened.
 SQInteger file_constructor(HSQUIRRELVM v)
 {
+    // Constructing again replaces the file this instance had; an instance a host's class made,
+    // with a pointer of its own, is left alone.
+    SQUserPointer old = nullptr;
+    if (SQ_FAILED(sq_getinstanceup(v, 1, &old, nullptr))) return SQ_ERROR;
+    if (old && sq_getreleasehook(v, 1) != releaseFile) return sq_throwerror(v, "invalid type tag");
     FILE *f = nullptr;
     bool own = true;
-    if (sq_gettype(v, 2) == OT_STRING) {
-        const SQChar *path, *mode = "r";
+    if (sq_gettype(v, 2) == OT_STRING && sq_gettype(v, 3) == OT_STRING) {
+        const SQChar *path, *mode;
         sq_getstring(v, 2, &path);
-        if (sq_gettop(v) >= 3 && SQ_FAILED(sq_getstring(v, 3, &mode))) return sq_throwerror(v, "invalid mode");
-        // Only the documented fopen modes: anything else could reach the C library unchecked.
-        std::string m(mode);
-        static const char *const ok[] = {"r", "w", "a", "r+", "w+", "a+", "rb", "wb", "ab", "r+b", "w+b", "a+b", "rb+", "wb+", "ab+"};
-        bool valid = false;
-        for (const char *o : ok) valid = valid || m == o;
-        if (!valid) return sq_throwerror(v, "invalid file mode");
+        sq_getstring(v, 3, &mode);
         f = std::fopen(path, mode);
         if (!f) return sq_throwerror(v, "cannot open file");
-    } else if (sq_gettype(v, 2) == OT_USERPOINTER) {
+    } else if (sq_gettype(v, 2) == OT_USERPOINTER && sq_gettype(v, 3) == OT_BOOL) {
         SQUserPointer p;
         sq_getuserpointer(v, 2, &p);
         f = static_cast<FILE *>(p);
         SQBool b = SQFalse;
-        if (sq_gettop(v) >= 3) sq_getbool(v, 3, &b);
+        sq_getbool(v, 3, &b);
         own = b != SQFalse;
     } else {
         return sq_throwerror(v, "wrong parameter");
     }
+    releaseFile(old, 0);
     auto *h = new FileHandle{f, own};
     if (SQ_FAILED(sq_setinstanceup(v, 1, h))) {
         releaseFile(h, 0);
@@ -85,57 +86,67 @@ SQInteger file_constructor(HSQUIRRELVM v)
     return 0;
 }
 
+// Closing what is not a file, a file already closed, or a stream the host lent (stdout) does nothing.
 SQInteger file_close(HSQUIRRELVM v)
 {
-    FileHandle *h = self(v);
-    if (!h) return sq_throwerror(v, "invalid type tag");
-    if (h->f && h->own) std::fclose(h->f);
-    h->f = nullptr;
+    SQUserPointer p = nullptr;
+    if (SQ_FAILED(sq_getinstanceup(v, 1, &p, kFileTag)) || !p || !static_cast<FileHandle *>(p)->own) return 0;
+    releaseFile(p, 0);
+    sq_setinstanceup(v, 1, nullptr);
     return 0;
+}
+
+SQInteger file_typeof(HSQUIRRELVM v)
+{
+    sq_pushstring(v, "file", -1);
+    return 1;
 }
 
 SQInteger file_flush(HSQUIRRELVM v)
 {
-    FileHandle *h;
-    FILE *f = openFile(v, h);
+    FILE *f = openFile(v);
     if (!f) return SQ_ERROR;
     if (std::fflush(f) != 0) return sq_throwerror(v, "flush() failed");
-    return 0;
+    sq_pushinteger(v, 1);
+    return 1;
 }
 
 SQInteger file_tell(HSQUIRRELVM v)
 {
-    FileHandle *h;
-    FILE *f = openFile(v, h);
+    FILE *f = openFile(v);
     if (!f) return SQ_ERROR;
     sq_pushinteger(v, SQInteger(std::ftell(f)));
     return 1;
 }
 
-SQInteger file_len(HSQUIRRELVM v)
+long fileLength(FILE *f)
 {
-    FileHandle *h;
-    FILE *f = openFile(v, h);
-    if (!f) return SQ_ERROR;
     long cur = std::ftell(f);
     std::fseek(f, 0, SEEK_END);
     long size = std::ftell(f);
     std::fseek(f, cur, SEEK_SET);
-    sq_pushinteger(v, SQInteger(size));
+    return size;
+}
+
+SQInteger file_len(HSQUIRRELVM v)
+{
+    FILE *f = openFile(v);
+    if (!f) return SQ_ERROR;
+    sq_pushinteger(v, SQInteger(fileLength(f)));
     return 1;
 }
 
+// The result is the C library's: 0, or -1 where the position cannot be taken.
 SQInteger file_seek(HSQUIRRELVM v)
 {
-    FileHandle *h;
-    FILE *f = openFile(v, h);
+    FILE *f = openFile(v);
     if (!f) return SQ_ERROR;
     SQInteger off = 0;
-    if (SQ_FAILED(sq_getinteger(v, 2, &off))) return sq_throwerror(v, "integer expected");
+    sq_getinteger(v, 2, &off);
     int origin = SEEK_SET;
     if (sq_gettop(v) >= 3) {
         SQInteger o = 'b';
-        if (SQ_FAILED(sq_getinteger(v, 3, &o))) return sq_throwerror(v, "invalid origin");
+        sq_getinteger(v, 3, &o);
         switch (o) {
         case 'b': origin = SEEK_SET; break;
         case 'c': origin = SEEK_CUR; break;
@@ -143,22 +154,18 @@ SQInteger file_seek(HSQUIRRELVM v)
         default: return sq_throwerror(v, "invalid origin");
         }
     }
-    if (std::fseek(f, off, origin) != 0) return sq_throwerror(v, "seek failed");
-    return 0;
+    sq_pushinteger(v, SQInteger(std::fseek(f, long(off), origin)));
+    return 1;
 }
 
+// At the end means at the position of the last byte's end, whether or not a read went past it.
 SQInteger file_eos(HSQUIRRELVM v)
 {
-    FileHandle *h;
-    FILE *f = openFile(v, h);
+    FILE *f = openFile(v);
     if (!f) return SQ_ERROR;
-    int c = std::fgetc(f);
-    if (c == EOF) {
-        sq_pushinteger(v, 1);
-        return 1;
-    }
-    std::ungetc(c, f);
-    return 0;
+    if (std::ftell(f) != fileLength(f)) return 0;
+    sq_pushinteger(v, 1);
+    return 1;
 }
 
 // The number codes readn/writen take: size in bytes, and whether the bytes hold a float or a
@@ -169,7 +176,7 @@ struct NumType {
     bool isFloat;
     bool isSigned;
 };
-const NumType kNumTypes[] = {{'l', 8, false, true}, {'i', 4, false, true}, {'s', 2, false, true},
+const NumType kNumTypes[] = {{'l', 4, false, true}, {'i', 4, false, true}, {'s', 2, false, true},
                              {'w', 2, false, false}, {'c', 1, false, true}, {'b', 1, false, false},
                              {'f', 4, true, true},   {'d', 8, true, true}};
 
@@ -202,7 +209,6 @@ void pushNumber(HSQUIRRELVM v, const NumType &t, const unsigned char *b)
     }
     int64_t x;
     switch (t.size) {
-    case 8: x = load<int64_t>(b); break;
     case 4: x = load<int32_t>(b); break;
     case 2: x = t.isSigned ? int64_t(load<int16_t>(b)) : int64_t(load<uint16_t>(b)); break;
     default: x = t.isSigned ? int64_t(int8_t(b[0])) : int64_t(b[0]); break;
@@ -218,7 +224,6 @@ void encodeNumber(const NumType &t, SQInteger i, SQFloat f, unsigned char *b)
         return;
     }
     switch (t.size) {
-    case 8: store(b, int64_t(i)); break;
     case 4: store(b, int32_t(i)); break;
     case 2: store(b, uint16_t(i)); break;
     default: b[0] = uint8_t(i); break;
@@ -227,8 +232,7 @@ void encodeNumber(const NumType &t, SQInteger i, SQFloat f, unsigned char *b)
 
 SQInteger file_readn(HSQUIRRELVM v)
 {
-    FileHandle *h;
-    FILE *f = openFile(v, h);
+    FILE *f = openFile(v);
     if (!f) return SQ_ERROR;
     SQInteger code = 0;
     sq_getinteger(v, 2, &code);
@@ -242,8 +246,7 @@ SQInteger file_readn(HSQUIRRELVM v)
 
 SQInteger file_writen(HSQUIRRELVM v)
 {
-    FileHandle *h;
-    FILE *f = openFile(v, h);
+    FILE *f = openFile(v);
     if (!f) return SQ_ERROR;
     SQInteger code = 0;
     sq_getinteger(v, 3, &code);
@@ -258,7 +261,23 @@ SQInteger file_writen(HSQUIRRELVM v)
     return 0;
 }
 
-SQInteger file_noblob(HSQUIRRELVM v) { return sq_throwerror(v, "the blob library is not registered"); }
+// Blobs are not part of this engine: the reads and writes check what they can, then refuse.
+SQInteger file_readblob(HSQUIRRELVM v)
+{
+    FILE *f = openFile(v);
+    if (!f) return SQ_ERROR;
+    SQInteger n = 0;
+    sq_getinteger(v, 2, &n);
+    // A negative size asks for everything that is left.
+    if (n == 0 || std::ftell(f) >= fileLength(f)) return sq_throwerror(v, "no data left to read");
+    return sq_throwerror(v, "the blob library is not registered");
+}
+
+SQInteger file_writeblob(HSQUIRRELVM v)
+{
+    if (!openFile(v)) return SQ_ERROR;
+    return sq_throwerror(v, "invalid parameter");
+}
 
 // ---- loading ----
 
@@ -346,7 +365,8 @@ SQInteger io_writeclosuretofile(HSQUIRRELVM v)
     if (SQ_FAILED(sq_getstring(v, 2, &path))) return sq_throwerror(v, "string expected");
     sq_push(v, 3);
     if (SQ_FAILED(sqstd_writeclosuretofile(v, path))) return SQ_ERROR;
-    return 0;
+    sq_push(v, 3);
+    return 1;
 }
 
 SQInteger writeFile(SQUserPointer up, SQUserPointer src, SQInteger n)
@@ -354,12 +374,20 @@ SQInteger writeFile(SQUserPointer up, SQUserPointer src, SQInteger n)
     return SQInteger(std::fwrite(src, 1, size_t(n), static_cast<FILE *>(up)));
 }
 
-void registerFn(HSQUIRRELVM v, const char *name, SQFUNCTION fn, SQInteger nparams, const char *mask)
+struct Method {
+    const char *name;
+    SQFUNCTION fn;
+    SQInteger nparams;
+    const char *mask;
+};
+
+// Adds the native as a slot of the object below the top; the stream methods go without a name.
+void registerFn(HSQUIRRELVM v, const Method &m, bool named)
 {
-    sq_pushstring(v, name, -1);
-    sq_newclosure(v, fn, 0);
-    sq_setparamscheck(v, nparams, mask);
-    sq_setnativeclosurename(v, -1, name);
+    sq_pushstring(v, m.name, -1);
+    sq_newclosure(v, m.fn, 0);
+    sq_setparamscheck(v, m.nparams, m.mask);
+    if (named) sq_setnativeclosurename(v, -1, m.name);
     sq_newslot(v, -3, SQFalse);
 }
 
@@ -431,7 +459,10 @@ SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar *filename, SQBool printerror
         text = utf16ToUtf8(data.data() + 2, data.size() - 2, false);
     } else if (data.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
         text = utf16ToUtf8(data.data() + 2, data.size() - 2, true);
-    } else if (data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+    } else if (data.size() >= 2 && data[0] == 0xEF && data[1] == 0xBB) {
+        // A UTF-8 byte-order mark is the only encoding marked this way; one cut short is a read failure.
+        if (data.size() < 3) return sq_throwerror(v, "io error");
+        if (data[2] != 0xBF) return sq_throwerror(v, "Unrecognozed ecoding");
         text.assign(data.begin() + 3, data.end());
     } else {
         text.assign(data.begin(), data.end());
@@ -463,37 +494,37 @@ SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar *filename)
 SQRESULT sqstd_register_iolib(HSQUIRRELVM v)
 {
     SQInteger top = sq_gettop(v);
-    // the file class, kept in the registry for sqstd_createfile
+    // stream, the base class whose methods work on any open stream; then file, which adds
+    // opening and closing and is kept in the registry for sqstd_createfile
     sq_pushroottable(v);
-    sq_pushstring(v, "file", -1);
+    sq_pushstring(v, "stream", -1);
     sq_newclass(v, SQFalse);
+    sq_settypetag(v, -1, kStreamTag);
+    static const Method streamMethods[] = {{"seek", file_seek, -2, "xnn"},     {"tell", file_tell, 1, "x"},
+                                           {"writen", file_writen, 3, "xnn"},  {"writeblob", file_writeblob, -2, "xx"},
+                                           {"eos", file_eos, 1, "x"},          {"len", file_len, 1, "x"},
+                                           {"flush", file_flush, 1, "x"},      {"readblob", file_readblob, 2, "xn"},
+                                           {"readn", file_readn, 2, "xn"}};
+    for (const Method &m : streamMethods) registerFn(v, m, false);
+    sq_pushstring(v, "file", -1);
+    sq_push(v, -2);
+    sq_newclass(v, SQTrue);
     sq_settypetag(v, -1, kFileTag);
-    static const struct {
-        const char *name;
-        SQFUNCTION fn;
-        SQInteger n;
-        const char *mask;
-    } methods[] = {{"constructor", file_constructor, -2, "x"},
-                   {"close", file_close, 1, "x"},
-                   {"flush", file_flush, 1, "x"},
-                   {"tell", file_tell, 1, "x"},
-                   {"len", file_len, 1, "x"},
-                   {"seek", file_seek, -2, "xnn"},
-                   {"eos", file_eos, 1, "x"},
-                   {"readn", file_readn, 2, "xn"},
-                   {"writen", file_writen, 3, "xnn"},
-                   {"readblob", file_noblob, -1, "x"},
-                   {"writeblob", file_noblob, -1, "x"}};
-    for (const auto &m : methods) registerFn(v, m.name, m.fn, m.n, m.mask);
+    static const Method fileMethods[] = {{"constructor", file_constructor, 3, "x"},
+                                         {"close", file_close, 1, "x"},
+                                         {"_typeof", file_typeof, 1, "x"}};
+    for (const Method &m : fileMethods) registerFn(v, m, true);
     sq_pushregistrytable(v);
     sq_pushstring(v, "std_file", -1);
     sq_push(v, -3);
     sq_newslot(v, -3, SQFalse);
     sq_pop(v, 1);
-    sq_newslot(v, -3, SQFalse); // root.file
-    registerFn(v, "dofile", io_dofile, -2, ".sb");
-    registerFn(v, "loadfile", io_loadfile, -2, ".sb");
-    registerFn(v, "writeclosuretofile", io_writeclosuretofile, 3, ".sc");
+    sq_newslot(v, -5, SQFalse); // root.file
+    sq_newslot(v, -3, SQFalse); // root.stream
+    static const Method functions[] = {{"dofile", io_dofile, -2, ".sb"},
+                                       {"loadfile", io_loadfile, -2, ".sb"},
+                                       {"writeclosuretofile", io_writeclosuretofile, 3, ".sc"}};
+    for (const Method &m : functions) registerFn(v, m, true);
     static const struct {
         const char *name;
         FILE *f;

@@ -3,6 +3,8 @@
 // and leave the user's file as it was.
 #include "tests/engine/workerharness.h"
 
+#include "common/result.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "link/platform.h"
 #include "sim/fixture.h"

@@ -4,6 +4,8 @@
 // file keeps every byte it had.
 #include "tests/engine/workerharness.h"
 
+#include "common/result.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "sim/fixture.h"
 #include "sim/gbacart.h"
@@ -25,43 +27,61 @@ namespace {
 using Held = std::function<QByteArray()>;
 using Insert = std::function<Held(sim::ReaderModel&)>;
 
+// How a save file holds the cells of a save. MBC2's cells hold four bits, and the bus shows
+// the upper nibble set; TAMA5's 32 bytes go a nibble at a time, low nibble first, and the
+// rest of the file stays zero.
+enum class SaveForm { Bytes, Nibbles, Tama5 };
+constexpr std::size_t kTama5Cells = 32;
+
+QByteArray inFileForm(const std::vector<std::uint8_t>& cells, SaveForm form, int fileSize) {
+    QByteArray file = toBytes(cells);
+    if (form == SaveForm::Nibbles) {
+        for (char& b : file)
+            b = static_cast<char>(0xF0 | (b & 0x0F));
+    } else if (form == SaveForm::Tama5) {
+        file = QByteArray(fileSize, '\0');
+        for (std::size_t i = 0; i < 2 * cells.size() && i < static_cast<std::size_t>(fileSize); ++i)
+            file[static_cast<int>(i)] = static_cast<char>(0xF0 | ((cells[i / 2] >> (i % 2 * 4)) & 0x0F));
+    }
+    return file;
+}
+
 struct Operation {
     const char* name;
     int firmware;
     Job job;           // the file is the table's
     int writtenSize;   // a write's file size; 0 for a dump
     Insert insert;
+    SaveForm form = SaveForm::Bytes;
+    // Reads one byte at a time: such an answer cannot come short without coming empty, which
+    // the reader-gone column covers.
+    bool byteReads = false;
 };
 void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
 
+// cells: what the cartridge keeps; fileSize: the save file that holds them.
 Insert gbCart(std::uint8_t cartType, std::size_t romSize, std::uint8_t ramCode,
-              std::size_t saveSize, bool rom) {
+              std::size_t cells, bool rom, SaveForm form = SaveForm::Bytes, int fileSize = 0) {
     return [=](sim::ReaderModel& reader) -> Held {
         sim::GbHeaderFields fields;
         fields.cartType = cartType;
         fields.ramCode = ramCode;
         auto cart = std::make_shared<sim::MgbaGbCartridge>(
-            sim::makeGbRom(romSize, fields), sim::GbMbc::Auto, randomBytes(saveSize, 31));
+            sim::makeGbRom(romSize, fields), sim::GbMbc::Auto, randomBytes(cells, 31));
         reader.insertGb(cart);
         if (rom)
             return [cart] { return toBytes(cart->romContents()); };
-        // MBC2 keeps 4-bit cells: the bus, and so the file, shows the upper nibble set.
-        const bool nibbles = cartType == 0x05 || cartType == 0x06;
-        return [cart, nibbles] {
-            QByteArray bytes = toBytes(cart->saveContents());
-            if (nibbles)
-                for (char& b : bytes)
-                    b = static_cast<char>(0xF0 | (b & 0x0F));
-            return bytes;
-        };
+        return [cart, form, fileSize] { return inFileForm(cart->saveContents(), form, fileSize); };
     };
 }
 
 Insert gbRom(std::uint8_t cartType, std::size_t size) {
     return gbCart(cartType, size, 0, 0, true);
 }
-Insert gbSave(std::uint8_t cartType, std::uint8_t ramCode, std::size_t size) {
-    return gbCart(cartType, 0x10000, ramCode, size, false);
+Insert gbSave(std::uint8_t cartType, std::uint8_t ramCode, int size,
+              SaveForm form = SaveForm::Bytes) {
+    const std::size_t cells = form == SaveForm::Tama5 ? kTama5Cells : static_cast<std::size_t>(size);
+    return gbCart(cartType, 0x10000, ramCode, cells, false, form, size);
 }
 
 Insert gbaRom(std::size_t size) {
@@ -116,9 +136,17 @@ const Operation kOperations[] = {
     {"mbc5_save_write", 310, {GbWriteRam, "gb_mbc5.nut", {}, 0, kGbSave}, kGbSave,
      gbSave(0x1B, 0x03, kGbSave)},
     {"mbc2_save_dump", 310, {GbReadRam, "gb_mbc2.nut", {}, 0, 0x200}, 0,
-     gbSave(0x06, 0x00, 0x200)},
+     gbSave(0x06, 0x00, 0x200, SaveForm::Nibbles), SaveForm::Nibbles},
     {"mbc2_save_write", 310, {GbWriteRam, "gb_mbc2.nut", {}, 0, 0x200}, 0x200,
-     gbSave(0x06, 0x00, 0x200)},
+     gbSave(0x06, 0x00, 0x200, SaveForm::Nibbles), SaveForm::Nibbles},
+    {"none_save_dump", 310, {GbReadRam, "gb_mbc0.nut", {}, 0, 0x2000}, 0,
+     gbSave(0x09, 0x02, 0x2000)},
+    {"none_save_write", 310, {GbWriteRam, "gb_mbc0.nut", {}, 0, 0x2000}, 0x2000,
+     gbSave(0x09, 0x02, 0x2000)},
+    {"tama5_save_dump", 310, {GbReadRam, "gb_tama5.nut", {}, 0, 0x200}, 0,
+     gbSave(0xFD, 0x00, 0x200, SaveForm::Tama5), SaveForm::Tama5, true},
+    {"tama5_save_write", 310, {GbWriteRam, "gb_tama5.nut", {}, 0, 0x200}, 0x200,
+     gbSave(0xFD, 0x00, 0x200, SaveForm::Tama5), SaveForm::Tama5, true},
     {"gba_sram_dump", 310, {GbaReadRam, "gba.nut", {}, 0, 0x8000, SaveSram}, 0,
      gbaSave(GbaSaveType::Sram)},
     {"gba_sram_write", 310, {GbaWriteRam, "gba.nut", {}, 0, 0x8000, SaveSram}, 0x8000,
@@ -188,13 +216,13 @@ protected:
     Held prepare(const Operation& op) {
         install(sim::readerWithVersion(op.firmware));
         const Held held = op.insert(reader());
-        std::vector<std::uint8_t> bytes = randomBytes(isWrite(op) ? op.writtenSize : 777, 34);
-        // MBC2's cells hold four bits; the bus shows the upper nibble set.
-        if (op.job.script == QStringLiteral("gb_mbc2.nut")) {
-            for (auto& b : bytes)
-                b |= 0xF0;
+        QByteArray bytes = toBytes(randomBytes(777, 34));
+        if (isWrite(op)) {
+            const std::size_t cells =
+                op.form == SaveForm::Tama5 ? kTama5Cells : static_cast<std::size_t>(op.writtenSize);
+            bytes = inFileForm(randomBytes(cells, 34), op.form, op.writtenSize);
         }
-        writeFile(file(), toBytes(bytes));
+        writeFile(file(), bytes);
         return held;
     }
 
@@ -279,7 +307,7 @@ protected:
                 hit = t.isCommand(i) && (i >= t.searchEnd || op.job.operation == GbWriteFlash);
                 break;
             case Fault::ShortRead:
-                hit = t.dataRead(i);
+                hit = t.dataRead(i) && !op.byteReads;
                 break;
             case Fault::Gone:
                 hit = !t.probe(i);

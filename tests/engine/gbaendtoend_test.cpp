@@ -2,6 +2,8 @@
 // chip the reader's save commands serve (SRAM, flash 64/128 KiB, EEPROM 512 B/8 KiB).
 #include "tests/engine/workerharness.h"
 
+#include "common/result.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "sim/gbacart.h"
 #include "sim/gbasave.h"

@@ -2,6 +2,7 @@
 // drive channel and the simulated reader with libmgba's bank controllers and flash chips.
 #include "tests/engine/workerharness.h"
 
+#include "common/result.h"
 #include "engine/carttypes.h"
 #include "sim/amdflash.h"
 #include "sim/gbcart.h"
@@ -193,7 +194,8 @@ TEST_F(EngineTest, Mbc1LeftInAnyStateDumpsAndWritesRight) {
 }
 
 // A size the script's controller cannot reach would end in a file of repeated banks, of
-// zeros, or of clock registers: the script refuses it and the user's file stays as it was.
+// zeros, or of clock registers, and a save write in part of the file or in banks written
+// over: the script refuses it, and the user's file and the cartridge stay as they were.
 TEST_F(EngineTest, SizesBeyondTheControllerAreRefused) {
     const struct {
         const char* script;
@@ -205,16 +207,23 @@ TEST_F(EngineTest, SizesBeyondTheControllerAreRefused) {
         {"gb_mbc0.nut", 0x0B, GbReadRom, 0x10000, 0,
          "a cartridge without a memory controller holds at most 32 KiB of ROM: choose the "
          "cartridge's memory controller (MBC) in Settings"},
+        {"gb_mbc0.nut", 0x09, GbReadRam, 0x8000, 0x8000, "at most 8 KiB of save RAM"},
+        {"gb_mbc0.nut", 0x09, GbWriteRam, 0x8000, 0x8000, "at most 8 KiB of save RAM"},
         {"gb_mbc1.nut", 0x01, GbReadRom, 0x400000, 0, "holds at most 2 MiB of ROM"},
+        {"gb_mbc1.nut", 0x03, GbReadRam, 0x40000, 0x10000, "at most 32 KiB of save RAM"},
+        {"gb_mbc1.nut", 0x03, GbWriteRam, 0x40000, 0x10000, "at most 32 KiB of save RAM"},
         {"gb_mbc2.nut", 0x05, GbReadRom, 0x80000, 0, "holds at most 256 KiB of ROM"},
+        {"gb_mbc2.nut", 0x06, GbReadRam, 0x40000, 0x2000, "holds 512 cells of save RAM"},
+        {"gb_mbc2.nut", 0x06, GbWriteRam, 0x40000, 0x2000, "holds 512 cells of save RAM"},
         {"gb_mbc3.nut", 0x13, GbReadRom, 0x800000, 0, "holds at most 4 MiB of ROM"},
         {"gb_mbc3.nut", 0x13, GbReadRam, 0x200000, 0x20000, "at most 64 KiB of save RAM"},
         {"gb_mbc3.nut", 0x13, GbWriteRam, 0x200000, 0x20000, "at most 64 KiB of save RAM"},
         {"gb_mbc7.nut", 0x22, GbReadRom, 0x400000, 0, "holds at most 2 MiB of ROM"},
     };
-    const QByteArray earlier(0x20000, '\x5A');
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.script) + " " + c.error);
+        // A save write's file has the chosen size, or it would be refused before the script.
+        const QByteArray earlier(c.ramSize > 0 ? c.ramSize : 0x1000, '\x5A');
         install();
         sim::GbHeaderFields fields;
         fields.cartType = c.cartType;

@@ -2,7 +2,9 @@
 // texts, the buffer bound, address masks, print lines, entry points, and the erase wait.
 #include "tests/engine/workerharness.h"
 
-#include "engine/busydelay.h"
+#include "common/busydelay.h"
+#include "common/result.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "sim/amdflash.h"
 #include "sim/flatcart.h"

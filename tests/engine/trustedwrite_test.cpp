@@ -2,6 +2,8 @@
 // waits that end, scripts that cannot erase, Verify, the flash chip's size, and Cancel.
 #include "tests/engine/workerharness.h"
 
+#include "common/result.h"
+#include "common/savechips.h"
 #include "engine/carttypes.h"
 #include "sim/amdflash.h"
 #include "sim/gbacart.h"

@@ -2,7 +2,9 @@
 // and what a run leaves behind when the reader vanishes half-way.
 #include "tests/engine/workerharness.h"
 
+#include "common/result.h"
 #include "engine/carttypes.h"
+#include "link/platform.h"
 #include "link/readerguard.h"
 #include "sim/amdflash.h"
 #include "sim/gbcart.h"
@@ -46,6 +48,24 @@ TEST_F(Worker, NoReaderLogsOnlyThatAndTouchesNoFile) {
     EXPECT_EQ(rec->logs(), QStringList{"Can not found device."});
     EXPECT_EQ(rec->result(), ResultFailure);
     EXPECT_TRUE(rec->endsWithCompletion());
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// Seen but not opened (no udev rule): the user is told why before "not found".
+TEST_F(Worker, ReaderThatCannotBeOpenedIsNamedBeforeNotFound) {
+    sim::ReaderConfig config;
+    config.hidPresent = true;
+    config.drivePresent = false;
+    install(config);
+    static_cast<sim::SimPlatform&>(platform()).denyReaderHid(true);
+    const QString file = path("out.gb");
+    auto rec = run({GbReadRom, "gb_mbc5.nut", file, 0x40000});
+    const QStringList lines = rec->logs();
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].contains("sim-hid:reader0") && lines[0].contains("udev rule"))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "Can not found device.");
+    EXPECT_EQ(rec->result(), ResultFailure);
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 

@@ -2,7 +2,7 @@
 // clock, and the worker's signals recorded in emission order.
 #include "tests/engine/workerharness.h"
 
-#include "engine/busydelay.h"
+#include "common/busydelay.h"
 #include "link/carttransport.h"
 #include "link/devicelink.h"
 #include "link/hidchannel.h"

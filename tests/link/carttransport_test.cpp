@@ -1,5 +1,6 @@
 // The cartridge command set byte for byte, the transfer table and how it is chosen.
 #include "fakeplatform.h"
+#include "link/firmwarelabel.h"
 
 namespace cartrex::test {
 namespace {

@@ -70,14 +70,21 @@ TEST(FuseDrive, ReadsReachTheDeviceRoundedToItsSectorsOnly)
         {kStatusFile, 0, 2, 512},
         {kStatusFile, 8192, 1024, 1024},
     };
-    Bytes buffer(0x4000);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.offset) + ", " + std::to_string(c.length));
-        const long long before = reader.counters().bytesRead[c.file];
-        ASSERT_EQ(shipped.readFileUncached(mount.path(c.file), c.offset, buffer.data(), c.length),
-                  static_cast<long long>(c.length));
-        EXPECT_EQ(reader.counters().bytesRead[c.file] - before, c.reaching);
+    // A page-aligned buffer lets the sector-aligned cases go straight into it; one byte
+    // further on, every case goes through the bounce buffer. Both cost the same bytes.
+    Bytes storage(0x4000 + 2 * 4096);
+    std::uint8_t* const aligned = storage.data() + (4096 - reinterpret_cast<std::uintptr_t>(storage.data()) % 4096);
+    for (std::uint8_t* buffer : {aligned, aligned + 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.offset) + ", " +
+                         std::to_string(c.length) + (buffer == aligned ? ", aligned buffer" : ", unaligned buffer"));
+            const long long before = reader.counters().bytesRead[c.file];
+            ASSERT_EQ(shipped.readFileUncached(mount.path(c.file), c.offset, buffer, c.length),
+                      static_cast<long long>(c.length));
+            EXPECT_EQ(reader.counters().bytesRead[c.file] - before, c.reaching);
+        }
     }
+    Bytes buffer(0x4000);
 
     // Through the drive channel: a 2-byte answer costs the 1024 bytes it always reads.
     resetDeviceLinkState();

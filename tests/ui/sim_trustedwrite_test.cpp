@@ -1,6 +1,7 @@
 // Writes the user can trust and stop, from the window on the simulated reader: a flash
 // image the chip cannot hold, Verify catching the wrong script and the wrong save type,
 // and Cancel in the middle of a dump.
+#include "common/savechips.h"
 #include "simwindow.h"
 #include "ui/settings.h"
 
@@ -53,46 +54,69 @@ TEST_F(TrustedWrites, FlashImageLargerThanTheChipIsRefusedBeforeTheErase) {
 }
 
 // Info preselects the controller of the game already on a flash cartridge, not of the
-// board. With an MBC1 game on it, an image above 512 KiB goes to the MBC1 script, which
-// refuses it before the erase: on a board of its own kind the upper bank bits would
-// scatter it. Through the board's own MBC5 script it is written and verified.
+// board. An image the preselected script cannot place on the board ends either before the
+// erase (the script knows its own limit) or in Verify's difference line (it does not know
+// the board's); through the board's own script it is written and verified.
 TEST_F(TrustedWrites, VerifyCatchesAFlashThroughTheWrongControllerScript) {
     sim::GbHeaderFields mbc1;
     mbc1.cartType = 0x01;
-    const std::vector<std::uint8_t> onCart = sim::makeGbRom(0x80000, mbc1);
     sim::GbHeaderFields mbc5;
     mbc5.cartType = 0x19;
     std::vector<std::uint8_t> image = sim::makeGbRom(0x100000, mbc5);
-    image.resize(0x84000);  // one bank past what five MBC1 bank bits reach
-    const QString f = path("mbc5.gb");
+    image.resize(0x84000);  // one bank past what five bank bits reach
+    const QString f = path("image.gb");
     writeFile(f, image);
     tab.settings->verifyCheckBox->setChecked(true);
 
+    enum class End { Refused, VerifyError, Verified };
     struct Case {
         const char* name;
-        int mbcRow;  // -1: as Info chose
-        bool verified;
+        sim::GbFlashChip chip;
+        sim::FlashBoardMapper board;
+        sim::GbHeaderFields game;  // what the cartridge holds before the write
+        const char* preselected;
+        int mbcRow;                // -1: as Info chose
+        End end;
     };
-    for (const Case& c : {Case{"as Info preselects", -1, false}, Case{"the board's MBC5", 4, true}}) {
+    const Case cases[] = {
+        // The MBC1 script knows that its bank bits reach 512 KiB.
+        {"MBC1 game on an MBC5 board, as Info preselects", sim::GbFlashChip::Flash16bit4M,
+         sim::FlashBoardMapper::Mbc5, mbc1, "gb_mbc1.nut", -1, End::Refused},
+        {"MBC1 game on an MBC5 board, the board's MBC5", sim::GbFlashChip::Flash16bit4M,
+         sim::FlashBoardMapper::Mbc5, mbc1, "gb_mbc1.nut", 4, End::Verified},
+        // The MBC5 script does not know that this board's five bank bits wrap its last bank
+        // onto bank 1: only the read-back shows it.
+        {"MBC5 game on an MBC1 board, as Info preselects", sim::GbFlashChip::Flash8bit512K,
+         sim::FlashBoardMapper::Mbc1, mbc5, "gb_mbc5.nut", -1, End::VerifyError},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixture.insertGbFlash(sim::GbFlashChip::Flash16bit4M, onCart).chip().setEraseStatusReads(0);
+        const std::vector<std::uint8_t> onCart = sim::makeGbRom(0x80000, c.game);
+        fixture.insertGbFlash(c.chip, onCart, c.board).chip().setEraseStatusReads(0);
         press(tab.infoButton, QString());
-        ASSERT_EQ(tab.settings->getMbcScript(), "gb_mbc1.nut");
+        ASSERT_EQ(tab.settings->getMbcScript(), c.preselected);
         if (c.mbcRow >= 0) tab.settings->setItem1Value(c.mbcRow);
 
         const QStringList lines = press(tab.flashButton, f);
         const std::vector<std::uint8_t> chip = fixture.flashContents();
         ASSERT_GE(lines.size(), 3);
-        if (c.verified) {
-            EXPECT_EQ(lines.mid(lines.size() - 3),
-                      QStringList({"The data was verified.", ">Success!", "<hr>"}));
+        const QStringList end = lines.mid(lines.size() - 3);
+        switch (c.end) {
+        case End::Verified:
+            EXPECT_EQ(end, QStringList({"The data was verified.", ">Success!", "<hr>"}));
             EXPECT_TRUE(std::equal(image.begin(), image.end(), chip.begin()));
-        } else {
+            break;
+        case End::Refused:
             EXPECT_TRUE(lines.join('\n').contains(
                 "an MBC1 flash cartridge can be written up to 512 KiB"));
-            EXPECT_EQ(lines.mid(lines.size() - 3),
-                      QStringList({"script_dump_execute error.", ">Operation failure.", "<hr>"}));
+            EXPECT_EQ(end, QStringList({"script_dump_execute error.", ">Operation failure.", "<hr>"}));
             EXPECT_TRUE(std::equal(onCart.begin(), onCart.end(), chip.begin()));
+            break;
+        case End::VerifyError:
+            EXPECT_TRUE(end[0].startsWith("Verify error: ")) << end[0].toStdString();
+            EXPECT_EQ(end.mid(1), QStringList({">Operation failure.", "<hr>"}));
+            EXPECT_FALSE(std::equal(image.begin(), image.begin() + 0x80000, chip.begin()));
+            break;
         }
     }
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/busydelay.h"
+#include "common/busydelay.h"
 #include "link/devicelink.h"
 #include "link/hidchannel.h"
 #include "link/readerguard.h"

@@ -1,6 +1,7 @@
 // Dumps through the whole path (worker, script engine, mapper script, command set, drive
 // channel) against the in-process simulator: time, process CPU, the simulator's traffic and
 // the peak memory a run adds. Flat-memory cartridges keep the simulator's own share small.
+#include "common/result.h"
 #include "engine/carttypes.h"
 #include "engine/famicomthread.h"
 #include "link/carttransport.h"

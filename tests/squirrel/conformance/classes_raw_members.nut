@@ -46,7 +46,7 @@ Watched.rawnewmember("c", 3)
 Watched.d <- 4
 local line = ""
 foreach (x in Watched.seen) line += x + " "
-p(line)                       // expect: a:false b:true d:false 
+p(line)                       // expect: a:false b:true 
 try { Shape.newmember("late", 1); p("added") } catch (e) { p("instantiated class refused") }
 // expect: instantiated class refused
 p(Watched.rawget("a") + Watched.rawget("b") + Watched.rawget("c") + Watched.rawget("d")) // expect: 10

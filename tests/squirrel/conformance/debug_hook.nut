@@ -1,5 +1,6 @@
-// The debug hook: calls and returns of script functions always, one line event per new source
-// line only in code compiled with debug info; the hook's own code is not reported; null clears it.
+// The debug hook: calls and returns of script functions always (a call at the body's first line
+// event where there is one), one line event per new source line only in code compiled with debug
+// info; the hook's own code is not reported; null clears it.
 function p(v) { print(v + "\n"); }
 local events = []
 function hook(type, source, line, name) { events.append(type.tochar() + " " + source + ":" + line + " " + name) }
@@ -35,8 +36,10 @@ foreach (e in events) p(e)
 p(r1 + " " + r2 + " " + r3)  // expect: 10 8 10
 p(events.len())              // expect: 16
 
-// An error raised by the hook reaches the script as any other error.
+// An error raised by the hook, or a hook that cannot be called, is dropped and the code goes on.
 setdebughook(function(type, source, line, name) { if (name == "twice") throw "stopped in " + name })
-try { plain(); p("not stopped") } catch (e) { p(e) }  // expect: stopped in twice
+try { plain(); p("not stopped") } catch (e) { p(e) }  // expect: not stopped
+setdebughook(1)
+try { plain(); p("not stopped") } catch (e) { p(e) }  // expect: not stopped
 setdebughook(null)
 p(plain())                   // expect: 8

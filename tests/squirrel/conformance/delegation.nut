@@ -1,4 +1,4 @@
-// Table delegates: lookups fall through to the parent chain, writes never do.
+// Table delegates: lookups fall through to the parent chain; `in` sees the own slots only.
 function p(v) { print(v + "\n"); }
 
 Entity <- { function DoStuff() { return _name; } }
@@ -6,7 +6,7 @@ local newentity = { _name = "I'm the new entity" }
 p(newentity.setdelegate(Entity) == newentity) // expect: true
 p(newentity.DoStuff())                  // expect: I'm the new entity
 p(newentity.getdelegate() == Entity)    // expect: true
-p("DoStuff" in newentity)               // expect: true
+p("DoStuff" in newentity)               // expect: false
 p(newentity.rawin("DoStuff"))           // expect: false
 
 local grand = { level = "grand" }

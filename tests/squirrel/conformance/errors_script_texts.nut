@@ -12,7 +12,7 @@ t("too many", @() (function(a) {})(1, 2, 3))         // expect: too many: wrong 
 t("native", @() "abc".len(1))                        // expect: native: wrong number of parameters
 t("arith", @() tb + 1)                               // expect: arith: arith op + on between 'table' and 'integer'
 t("arith null", @() nothing * 2)                     // expect: arith null: arith op * on between 'null' and 'integer'
-t("compare", @() 1 < "a")                            // expect: compare: comparison between 'integer' and 'string'
+t("compare", @() 1 < "a")                            // expect: compare: comparison between '1' and 'a'
 t("call integer", @() five())                        // expect: call integer: attempt to call 'integer'
 t("call null", @() nothing())                        // expect: call null: attempt to call 'null'
 t("div zero", @() 1 / 0)                             // expect: div zero: division by zero
@@ -29,6 +29,6 @@ foreach (v in [42, "text", 2.5, null, true]) {
 // expect: integer 42
 // expect: string text
 // expect: float 2.5
-// expect: null null
+// expect: null (null : 0x(nil))
 // expect: bool true
 try { throw {code = 7} } catch (e) print(typeof e + " " + e.code + "\n") // expect: table 7

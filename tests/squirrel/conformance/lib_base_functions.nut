@@ -134,3 +134,19 @@ function shadowed() {
 local sl = shadowed()
 print(sl.x + " " + sl.y + " " + sl.len() + "\n")
 // expect: outer only inner 3
+// getstackinfos lists a function's free variables with its locals; a local beats a free
+// variable of its name, and an outer block's local an inner one's.
+local up = 7
+function stackNames(a) {
+    local b = up
+    {
+        local b = 9
+        local l = getstackinfos(1).locals, ks = []
+        foreach (k, v in l) if (k != "this") ks.append(k + "=" + v)
+        ks.sort()
+        local s = ""
+        foreach (k in ks) s += k + " "
+        return s
+    }
+}
+print(stackNames(1) + "\n")   // expect: a=1 b=7 up=7 

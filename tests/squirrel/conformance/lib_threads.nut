@@ -73,3 +73,19 @@ foreach (i, c in [@() g.getstatus(), @() g.getstatus(1), @() resume g, @() g.get
 // expect: g3 string:suspended
 // expect: g4 error: wrong number of parameters
 // expect: g5 error: wrong number of parameters
+// A thread that is not idle refuses call() with a null error; asked of itself, getstackinfos
+// answers a level that exists with the level given.
+local parked = newthread(function() { suspend(1); })
+parked.call()
+print(tryit(function() { try { parked.call(); } catch (e) { return e == null ? "null error" : e; } }) + "\n")
+// expect: string:null error
+local box = {}
+box.th <- newthread(function() {
+    local s = ""
+    foreach (level in [0, 1, 10, -1, 0.5]) s += tryit(@() box.th.getstackinfos(level)) + " "
+    print(s + "\n")
+    try { box.th.call() } catch (e) { print((e == null) + " " + box.th.getstatus() + "\n") }
+})
+box.th.call()
+// expect: integer:0 integer:1 null integer:-1 float:0.5 
+// expect: true running

@@ -2,7 +2,7 @@
 // so and the thread ends), and a thread woken to its end can be called again.
 function p(v) { print(v + "\n"); }
 local th = ::newthread(function() { return [1, 2].map(function(x) { return ::suspend(x) }) })
-try { th.call(); p("suspended") } catch (e) { p(e) }  // expect: cannot suspend through native calls
+try { th.call(); p("suspended") } catch (e) { p(e) }  // expect: cannot suspend through native calls/metamethods
 p(th.getstatus())                                     // expect: idle
 
 local t = ::newthread(function(a) { local b = ::suspend(a * 2); return a + b })

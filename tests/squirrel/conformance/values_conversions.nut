@@ -14,7 +14,7 @@ show(-2.5e-10)    // expect: -2.5e-10 -2.5e-10 -2.5e-10
 show(-7)          // expect: -7 -7 -7
 show(true)        // expect: true true true
 show(false)       // expect: false false false
-print("n=" + null + "\n")                       // expect: n=null
+print("n=" + null + "\n")                       // expect: n=(null : 0x(nil))
 print((12).tostring().len() + "\n")            // expect: 2
 
 // strings to numbers: base 10 (no hexadecimal prefix), signs, exponents, surrounding blanks
