@@ -962,8 +962,8 @@ private:
         String *name = expectIdentifier();
         expect('=');
         Value v = parseConstValue();
+        endOfStatement(); // a const statement that does not end defines nothing
         constTable()->set(Value::object(name), v);
-        endOfStatement();
     }
 
     SQ_NOINLINE void parseEnum()

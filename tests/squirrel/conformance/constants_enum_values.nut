@@ -26,3 +26,7 @@ p(run("enum K { A = x }"))                            // expect: error: scalar e
 p(run("enum K { A = -\"s\" }"))                       // expect: error: scalar expected : integer,float
 p(run("enum K { A = 1, A = 2 } return K.A"))          // expect: 2
 p(run("enum K { A = 3 } return getconsttable().K.A")) // expect: 3
+// Constants exist from the compilation that defines them on, if it gets past their statement.
+try { compilestring("const Q1 = 10 return 1") } catch (e) {}
+try { compilestring("const Q2 = 20; return 1 +") } catch (e) {}
+p(getconsttable().rawin("Q1") + " " + getconsttable().rawin("Q2"))  // expect: false true
