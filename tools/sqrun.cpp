@@ -1,5 +1,7 @@
 // Command-line runner for Squirrel scripts: base and io libraries, print to stdout, errors to
-// stderr, exit status 1 when the script fails to load or raises an error.
+// stderr. A script that cannot be loaded also gets the usual interpreter's "Error [...]" line on
+// stdout. Exit status: 1 when the script fails to load or raises an error, else the integer the
+// script returned (0 when it returned none).
 #include "squirrel.h"
 #include "sqstdaux.h"
 #include "sqstdio.h"
@@ -45,13 +47,23 @@ int main(int argc, char **argv)
         // The extra command-line arguments reach the script as vargv.
         sq_pushroottable(v);
         for (int i = 2; i < argc; ++i) sq_pushstring(v, argv[i], -1);
-        if (SQ_FAILED(sq_call(v, argc - 1, SQFalse, SQTrue))) status = 1;
+        if (SQ_FAILED(sq_call(v, argc - 1, SQTrue, SQTrue))) {
+            status = 1;
+        } else {
+            SQInteger returned = 0;
+            if (sq_gettype(v, -1) == OT_INTEGER) sq_getinteger(v, -1, &returned);
+            status = int(returned);
+            sq_pop(v, 1);
+        }
         sq_pop(v, 1);
     } else {
         const SQChar *err = nullptr;
         sq_getlasterror(v);
-        if (SQ_SUCCEEDED(sq_getstring(v, -1, &err)) && err && std::string(err) == "cannot open the file")
-            std::fprintf(stderr, "sqrun: cannot open %s\n", argv[1]);
+        if (SQ_SUCCEEDED(sq_getstring(v, -1, &err)) && err) {
+            std::fprintf(stdout, "Error [%s]\n", err);
+            if (std::string(err) == "cannot open the file")
+                std::fprintf(stderr, "sqrun: cannot open %s\n", argv[1]);
+        }
         sq_pop(v, 1);
         status = 1;
     }

@@ -11,4 +11,4 @@ try { local m = -2147483647 - 1; print(m / -1) } catch (e) { print(e) }
 try { [].resize(-1) } catch (e) { print(e) }
 switch ("b") { case "a": print(1); case "b": print(2); case "c": print(3); break; default: print(4) }
 enum E { A, B = 10, C } const K = -3; print(E.C + K)
-local f = function(a, b = 2, ...) { return a + b + vargv.len() }; print(f(1) + f(1, 1, 1, 1))
+local f = function(a, b = 2, c = 3) { return a + b + c }; local h = function(a, ...) { return a + vargv.len() }; print(f(1) + h(1, 1, 1, 1))

@@ -55,6 +55,14 @@ if ((compile_error)); then
   if [[ -n $compile_text ]]; then
     grep -Fq -- "$compile_text" "$errout" || failures+=("stderr does not contain the compile error: $compile_text")
   fi
+  # A script that does not compile ends its stdout with the interpreter's "Error [message]" line;
+  # the expectations list only what came before it.
+  last=$(tail -n 1 "$actual")
+  if [[ $last == "Error ["*"]" ]]; then
+    head -n -1 "$actual" >"$actual.tmp" && mv "$actual.tmp" "$actual"
+  else
+    failures+=("expected an \"Error [message]\" line at the end of stdout, got: $last")
+  fi
 elif ((runtime_error)); then
   ((status == 1)) || failures+=("expected a runtime error (exit status 1), got exit status $status")
   if [[ -n $runtime_text ]]; then
